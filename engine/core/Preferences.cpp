@@ -1,0 +1,441 @@
+#include "engine/core/Preferences.h"
+
+#include <sqlite3.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <initializer_list>
+#include <limits>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+// Why a connection attempt stopped: a damaged file gets moved aside; a file that is merely out
+// of reach (locked by another process, no permission) is left alone.
+struct Preferences::Outcome {
+  enum class Status { Ok, Damaged, Unavailable };
+  Status status = Status::Ok;
+  std::string reason;
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The on-disk format: players' files depend on these never changing.
+constexpr char kCreateTable[] =
+    "CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+    "value NOT NULL) WITHOUT ROWID";
+const std::set<std::string> kColumns = {"key", "kind", "value"};
+constexpr int kInt = 1;
+constexpr int kFloat = 2;
+constexpr int kString = 3;
+
+// A write blocked by another process holding the file costs the game at most this stall.
+constexpr int kBusyTimeoutMs = 250;
+
+// SQLite binds a null pointer as NULL, even with a length of zero.
+const char* Bytes(std::string_view text) {
+  return text.empty() ? "" : text.data();
+}
+
+std::string Text(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  if (text == nullptr) return {};
+  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+// Runs `sql` to the end, handing each row to `row`; returns the SQLite result code.
+template <typename Row>
+int Query(sqlite3* db, const char* sql, Row&& row) {
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  if (rc == SQLITE_OK) {
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+      row(statement);
+    }
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  sqlite3_finalize(statement);
+  return rc;
+}
+
+int Exec(sqlite3* db, const char* sql) {
+  return Query(db, sql, [](sqlite3_stmt*) {});
+}
+
+bool IsOutOfReach(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_NOMEM:
+    case SQLITE_FULL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Checked before SQLite sees the file, so a foreign file is never touched at all.
+bool HasSqliteHeaderOrIsEmpty(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return true;  // absent, or SQLite reports what it is
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec || size == 0) return true;
+  static constexpr char kMagic[] = "SQLite format 3";  // the terminating NUL is part of it
+  char head[sizeof(kMagic)] = {};
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return true;
+  in.read(head, sizeof(head));
+  return in.gcount() == sizeof(head) && std::memcmp(head, kMagic, sizeof(kMagic)) == 0;
+}
+
+std::optional<std::variant<int, float, std::string>> Decode(sqlite3_stmt* row) {
+  if (sqlite3_column_type(row, 1) != SQLITE_INTEGER) return std::nullopt;
+  const sqlite3_int64 kind = sqlite3_column_int64(row, 1);
+  const int type = sqlite3_column_type(row, 2);
+  if (kind == kString && type == SQLITE_TEXT) return Text(row, 2);
+  if (type != SQLITE_INTEGER) return std::nullopt;
+  const sqlite3_int64 number = sqlite3_column_int64(row, 2);
+  if (kind == kInt && number >= std::numeric_limits<int>::min() &&
+      number <= std::numeric_limits<int>::max()) {
+    return static_cast<int>(number);
+  }
+  // Floats keep their bits: a REAL column would turn NaN into NULL.
+  if (kind == kFloat && number >= 0 && number <= std::numeric_limits<std::uint32_t>::max()) {
+    return std::bit_cast<float>(static_cast<std::uint32_t>(number));
+  }
+  return std::nullopt;
+}
+
+fs::path WithSuffix(fs::path file, std::string_view suffix) {
+  file += suffix;
+  return file;
+}
+
+bool IsTaken(const fs::path& file) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(file, ec);
+  return status.type() != fs::file_type::not_found;  // unknown counts as taken
+}
+
+std::string Timestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32] = {};
+  std::strftime(text, sizeof(text), "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+struct SetAside {
+  fs::path target;  // where the store file went; empty when it did not move
+  std::string error;
+};
+
+// Renames the file and its side files to a fresh name; nothing existing is ever replaced.
+SetAside MoveAside(const fs::path& file) {
+  constexpr std::string_view kSideFiles[] = {"-wal", "-shm"};
+  const std::string stamp = file.filename().string() + ".damaged-" + Timestamp();
+  fs::path target;
+  for (int n = 1; target.empty(); ++n) {
+    if (n > 1000) return {{}, "no free name next to it"};
+    fs::path candidate = file.parent_path() / (n == 1 ? stamp : stamp + "-" + std::to_string(n));
+    bool free = !IsTaken(candidate);
+    for (std::string_view side : kSideFiles) {
+      free = free && !IsTaken(WithSuffix(candidate, side));
+    }
+    if (free) target = std::move(candidate);
+  }
+  std::error_code ec;
+  fs::rename(file, target, ec);
+  if (ec) return {{}, ec.message()};
+  SetAside result{target, {}};
+  // A journal left behind would be replayed into the new store.
+  for (std::string_view side : kSideFiles) {
+    const fs::path from = WithSuffix(file, side);
+    if (!IsTaken(from)) continue;
+    fs::rename(from, WithSuffix(target, side), ec);
+    if (ec) {
+      result.error = "cannot move " + from.string() + ": " + ec.message();
+      return result;
+    }
+  }
+  return result;
+}
+
+constexpr char kKeepingInMemory[] = "; keeping preferences in memory for this run";
+
+template <typename T, typename Map>
+const T* Find(const Map& values, std::string_view key) {
+  const auto it = values.find(key);
+  return it == values.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
+}  // namespace
+
+std::unique_ptr<Preferences> Preferences::Open(const std::filesystem::path& path) {
+  using Status = Outcome::Status;
+  std::unique_ptr<Preferences> prefs(new Preferences());
+  const fs::path folder = path.parent_path();
+  std::error_code ec;
+  if (!folder.empty()) fs::create_directories(folder, ec);
+  if (ec) {
+    Log::Error("Preferences folder " + folder.string() + " cannot be created (" + ec.message() +
+               ")" + kKeepingInMemory);
+    return InMemory();
+  }
+
+  const Outcome first = prefs->Connect(path);
+  if (first.status == Status::Ok) {
+    prefs->_path = path;
+    return prefs;
+  }
+  prefs->Disconnect();
+  if (first.status == Status::Unavailable) {
+    Log::Error("Preferences store " + path.string() + " cannot be opened (" + first.reason + ")" +
+               kKeepingInMemory);
+    return InMemory();
+  }
+
+  const SetAside aside = MoveAside(path);
+  if (!aside.error.empty()) {
+    Log::Error("Preferences store " + path.string() + " is unreadable (" + first.reason +
+               ") and could not be moved aside (" + aside.error + ")" + kKeepingInMemory);
+    std::unique_ptr<Preferences> memory = InMemory();
+    memory->_setAsidePath = aside.target;
+    return memory;
+  }
+  Log::Error("Preferences store " + path.string() + " is unreadable (" + first.reason +
+             "); moved it to " + aside.target.string() + " and started empty");
+
+  const Outcome fresh = prefs->Connect(path);
+  if (fresh.status != Status::Ok) {
+    prefs->Disconnect();
+    Log::Error("Preferences store " + path.string() + " cannot be created (" + fresh.reason + ")" +
+               kKeepingInMemory);
+    prefs = InMemory();
+  } else {
+    prefs->_path = path;
+  }
+  prefs->_setAsidePath = aside.target;
+  return prefs;
+}
+
+std::unique_ptr<Preferences> Preferences::InMemory() {
+  using Status = Outcome::Status;
+  std::unique_ptr<Preferences> prefs(new Preferences());
+  const Outcome outcome = prefs->Connect({});
+  if (outcome.status != Status::Ok) {
+    // Only memory exhaustion gets here; every call then logs its own failure.
+    prefs->Disconnect();
+    Log::Error("Preferences cannot start an in-memory store (" + outcome.reason + ")");
+  }
+  return prefs;
+}
+
+Preferences::~Preferences() {
+  Disconnect();
+}
+
+Preferences::Outcome Preferences::Connect(const std::filesystem::path& file) {
+  using Status = Outcome::Status;
+  const bool inMemory = file.empty();
+  if (!inMemory && !HasSqliteHeaderOrIsEmpty(file)) {
+    return {Status::Damaged, "not a SQLite database"};
+  }
+  const auto failure = [this](int rc) {
+    const Status status = IsOutOfReach(rc) ? Status::Unavailable : Status::Damaged;
+    return Outcome{status, _db != nullptr ? sqlite3_errmsg(_db) : sqlite3_errstr(rc)};
+  };
+
+  const std::u8string name = inMemory ? u8":memory:" : file.u8string();
+  int rc = sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &_db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) return failure(rc);
+  sqlite3_busy_timeout(_db, kBusyTimeoutMs);
+  // Until the file proves to be ours, closing it must not fold a journal into it.
+  sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+  std::string verdict;
+  rc = Query(_db, "PRAGMA quick_check", [&](sqlite3_stmt* row) {
+    if (verdict.empty()) verdict = Text(row, 0);
+  });
+  if (rc != SQLITE_OK) return failure(rc);
+  if (verdict != "ok") return {Status::Damaged, "failed the integrity check: " + verdict};
+
+  int tables = 0;
+  bool ours = false;
+  rc = Query(_db,
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+             "ESCAPE '\\'",
+             [&](sqlite3_stmt* row) {
+               ++tables;
+               ours = ours || Text(row, 0) == "preferences";
+             });
+  if (rc != SQLITE_OK) return failure(rc);
+  if (tables > 0 && !ours) {
+    return {Status::Damaged, "a foreign SQLite database without a preferences table"};
+  }
+  if (ours) {
+    std::set<std::string> columns;
+    rc = Query(_db, "PRAGMA table_info(preferences)",
+               [&](sqlite3_stmt* row) { columns.insert(Text(row, 1)); });
+    if (rc != SQLITE_OK) return failure(rc);
+    if (columns != kColumns) {
+      return {Status::Damaged, "a foreign SQLite database with other preferences columns"};
+    }
+  }
+
+  if (!inMemory) {
+    std::string mode;
+    rc = Query(_db, "PRAGMA journal_mode=WAL", [&](sqlite3_stmt* row) { mode = Text(row, 0); });
+    if (rc != SQLITE_OK) return failure(rc);
+    if (mode != "wal") return {Status::Unavailable, "cannot use write-ahead logging"};
+    rc = Exec(_db, "PRAGMA synchronous=FULL");
+    if (rc != SQLITE_OK) return failure(rc);
+  }
+  if (!ours) {
+    rc = Exec(_db, kCreateTable);
+    if (rc != SQLITE_OK) return failure(rc);
+  }
+
+  for (auto [statement, sql] : {
+           std::pair{&_put,
+                     "INSERT OR REPLACE INTO preferences (key, kind, value) VALUES (?, ?, ?)"},
+           std::pair{&_delete, "DELETE FROM preferences WHERE key = ?"},
+           std::pair{&_deleteAll, "DELETE FROM preferences"},
+       }) {
+    rc = sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr);
+    if (rc != SQLITE_OK) return failure(rc);
+  }
+
+  std::vector<std::string> unreadable;
+  rc = Query(_db, "SELECT key, kind, value FROM preferences", [&](sqlite3_stmt* row) {
+    std::string key = Text(row, 0);
+    if (std::optional<Value> value = Decode(row)) {
+      _values.insert_or_assign(std::move(key), std::move(*value));
+    } else {
+      unreadable.push_back(std::move(key));
+    }
+  });
+  if (rc != SQLITE_OK) return failure(rc);
+  // Such a row is left on disk untouched; the next write to its key replaces it.
+  for (const std::string& key : unreadable) {
+    Log::Error("Preferences store " + file.string() + " has an unreadable value for \"" + key +
+               "\"; ignoring it");
+  }
+
+  sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  return {};
+}
+
+void Preferences::Disconnect() {
+  for (sqlite3_stmt** statement : {&_put, &_delete, &_deleteAll}) {
+    sqlite3_finalize(*statement);
+    *statement = nullptr;
+  }
+  sqlite3_close(_db);
+  _db = nullptr;
+  _values.clear();
+}
+
+std::string Preferences::Where() const {
+  return _path.empty() ? "" : " in " + _path.string();
+}
+
+bool Preferences::Run(sqlite3_stmt* statement, int bound, const std::string& action) {
+  int rc = bound;
+  std::string reason;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE) reason = sqlite3_errmsg(_db);
+  } else {
+    reason = sqlite3_errstr(rc);
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  if (rc == SQLITE_DONE) return true;
+  Log::Error("Preferences could not " + action + Where() + " (" + reason + "); nothing changed");
+  return false;
+}
+
+void Preferences::Put(std::string_view key, const Value& value) {
+  int bound = sqlite3_bind_text64(_put, 1, Bytes(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+  const auto bindValue = [this](const auto& v) {
+    using T = std::decay_t<decltype(v)>;
+    if constexpr (std::is_same_v<T, int>) {
+      const int rc = sqlite3_bind_int(_put, 2, kInt);
+      return rc != SQLITE_OK ? rc : sqlite3_bind_int64(_put, 3, v);
+    } else if constexpr (std::is_same_v<T, float>) {
+      const int rc = sqlite3_bind_int(_put, 2, kFloat);
+      return rc != SQLITE_OK ? rc : sqlite3_bind_int64(_put, 3, std::bit_cast<std::uint32_t>(v));
+    } else {
+      const int rc = sqlite3_bind_int(_put, 2, kString);
+      return rc != SQLITE_OK
+                 ? rc
+                 : sqlite3_bind_text64(_put, 3, Bytes(v), v.size(), SQLITE_STATIC, SQLITE_UTF8);
+    }
+  };
+  if (bound == SQLITE_OK) bound = std::visit(bindValue, value);
+  if (Run(_put, bound, "save \"" + std::string(key) + "\"")) {
+    _values.insert_or_assign(std::string(key), value);
+  }
+}
+
+int Preferences::GetInt(std::string_view key, int defaultValue) const {
+  const int* value = Find<int>(_values, key);
+  return value != nullptr ? *value : defaultValue;
+}
+
+float Preferences::GetFloat(std::string_view key, float defaultValue) const {
+  const float* value = Find<float>(_values, key);
+  return value != nullptr ? *value : defaultValue;
+}
+
+std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) const {
+  const std::string* value = Find<std::string>(_values, key);
+  return value != nullptr ? *value : std::string(defaultValue);
+}
+
+void Preferences::SetInt(std::string_view key, int value) {
+  Put(key, value);
+}
+
+void Preferences::SetFloat(std::string_view key, float value) {
+  Put(key, value);
+}
+
+void Preferences::SetString(std::string_view key, std::string_view value) {
+  Put(key, std::string(value));
+}
+
+bool Preferences::HasKey(std::string_view key) const {
+  return _values.find(key) != _values.end();
+}
+
+void Preferences::DeleteKey(std::string_view key) {
+  const int bound =
+      sqlite3_bind_text64(_delete, 1, Bytes(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+  if (!Run(_delete, bound, "delete \"" + std::string(key) + "\"")) return;
+  const auto it = _values.find(key);
+  if (it != _values.end()) _values.erase(it);
+}
+
+void Preferences::DeleteAll() {
+  if (Run(_deleteAll, SQLITE_OK, "delete all keys")) _values.clear();
+}
+
+}  // namespace engine

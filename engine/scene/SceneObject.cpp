@@ -1,0 +1,40 @@
+#include "engine/scene/SceneObject.h"
+
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/scene/World.h"
+
+namespace engine {
+
+SceneObject::SceneObject(World& world, Scene& scene, std::string name)
+    : _world(&world), _scene(&scene), _name(std::move(name)) {}
+
+SceneObject::~SceneObject() {
+  // Last added goes first, so a component may rely on those added before it while it dies.
+  while (!_components.empty())
+    _components.pop_back();
+}
+
+void SceneObject::SetLayer(int layer) {
+  if (layer < 0 || layer > 31) {
+    Log::Error("Layer " + std::to_string(layer) + " of '" + _name + "' is outside 0..31");
+    return;
+  }
+  _layer = layer;
+}
+
+void SceneObject::SetActive(bool active) {
+  _world->SetActive(*this, active);
+}
+
+void SceneObject::Attach(std::unique_ptr<Component> owned) {
+  Component& component = *owned;
+  component._object = this;
+  component._world = _world;
+  component._destroying = _destroying;
+  _components.push_back(std::move(owned));
+  _world->OnComponentAttached(component);
+}
+
+}  // namespace engine

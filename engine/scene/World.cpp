@@ -1,0 +1,521 @@
+#include "engine/scene/World.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/core/Preferences.h"
+
+namespace engine {
+namespace {
+std::vector<World*>& LiveWorlds() {
+  static std::vector<World*> worlds;
+  return worlds;
+}
+}  // namespace
+
+World::World() : _preferences(Preferences::InMemory()) {
+  LiveWorlds().push_back(this);
+  _update.items.reserve(256);
+  _lateUpdate.items.reserve(64);
+  _fixedUpdate.items.reserve(64);
+  _pendingStart.reserve(256);
+  _routines.reserve(64);
+  _destroyQueue.reserve(64);
+}
+
+World::~World() {
+  // Tear down like an unload of every scene: hooks first, then memory.
+  for (auto& scene : _scenes) {
+    while (!scene->_roots.empty())
+      DestroyNow(*scene->_roots.back());
+  }
+  for (RoutineSlot& slot : _routines) {
+    if (slot.handle) slot.handle.destroy();
+  }
+  auto& worlds = LiveWorlds();
+  worlds.erase(std::remove(worlds.begin(), worlds.end(), this), worlds.end());
+}
+
+World* World::Active() {
+  auto& worlds = LiveWorlds();
+  return worlds.empty() ? nullptr : worlds.back();
+}
+
+void World::SetPreferences(std::unique_ptr<Preferences> preferences) {
+  if (preferences) _preferences = std::move(preferences);
+}
+
+// Scenes ---------------------------------------------------------------------------------------
+
+Scene& World::CreateScene(std::string name, int buildIndex) {
+  _scenes.push_back(std::make_unique<Scene>(std::move(name), buildIndex));
+  Scene& scene = *_scenes.back();
+  if (_activeScene == nullptr) _activeScene = &scene;
+  return scene;
+}
+
+void World::SetActiveScene(Scene& scene) {
+  if (scene._loaded) _activeScene = &scene;
+}
+
+Scene* World::FindScene(std::string_view name) const {
+  for (const auto& scene : _scenes) {
+    if (scene->_loaded && scene->_name == name) return scene.get();
+  }
+  return nullptr;
+}
+
+Scene* World::FindSceneByBuildIndex(int buildIndex) const {
+  for (const auto& scene : _scenes) {
+    if (scene->_loaded && scene->_buildIndex == buildIndex) return scene.get();
+  }
+  return nullptr;
+}
+
+void World::UnloadScene(Scene& scene) {
+  if (!scene._loaded || &scene == _persistentScene) return;
+  scene._loaded = false;
+  _hasUnloadedScenes = true;
+  for (SceneObject* root : scene._roots)
+    Destroy(*root);
+  if (_activeScene == &scene) {
+    _activeScene = nullptr;
+    for (const auto& other : _scenes) {
+      if (other->_loaded && other.get() != _persistentScene) {
+        _activeScene = other.get();
+        break;
+      }
+    }
+  }
+}
+
+void World::DontDestroyOnLoad(SceneObject& object) {
+  if (object._transform._parent != nullptr) {
+    Log::Warning("DontDestroyOnLoad only works for root objects: '" + object.name() + "'");
+    return;
+  }
+  if (_persistentScene == nullptr) _persistentScene = &CreateScene("DontDestroyOnLoad", -1);
+  if (&object.scene() == _persistentScene) return;
+  DetachFromParent(object);
+  SetSceneRecursive(object, *_persistentScene);
+  _persistentScene->_roots.push_back(&object);
+}
+
+void World::RemoveUnloadedScenes() {
+  if (!_hasUnloadedScenes) return;
+  _hasUnloadedScenes = false;
+  std::erase_if(_scenes,
+                [](const std::unique_ptr<Scene>& s) { return !s->_loaded && s->_roots.empty(); });
+}
+
+// Objects --------------------------------------------------------------------------------------
+
+SceneObject& World::CreateObject(std::string name, Transform* parent) {
+  if (parent != nullptr) {
+    SceneObject& object = CreateObject(std::move(name), parent->_owner.scene());
+    object._transform.SetParent(parent, false);
+    return object;
+  }
+  if (_activeScene == nullptr) CreateScene("Untitled", -1);
+  return CreateObject(std::move(name), *_activeScene);
+}
+
+SceneObject& World::CreateObject(std::string name, Scene& scene) {
+  auto* object = new SceneObject(*this, scene, std::move(name));
+  scene._roots.push_back(object);
+  return *object;
+}
+
+void World::MarkDestroying(SceneObject& object) {
+  object._destroying = true;
+  for (const auto& c : object._components)
+    c->_destroying = true;
+  for (Transform* child : object._transform._children)
+    MarkDestroying(child->_owner);
+}
+
+void World::Destroy(SceneObject& object) {
+  if (object._destroying) return;
+  MarkDestroying(object);
+  _destroyQueue.push_back({&object, object.handle(), true});
+}
+
+void World::Destroy(Component& component) {
+  if (component._destroying) return;
+  component._destroying = true;
+  _destroyQueue.push_back({&component, component.handle(), false});
+}
+
+void World::RunDestroyHooks(Component& component) {
+  StopRoutines(component);
+  const Ref<Component> alive(&component);
+  if (component._enableCalled) {
+    component._enableCalled = false;
+    component.OnDisable();
+  }
+  if (alive && component._awoken) {
+    component._awoken = false;  // marks the hooks as done
+    component.OnDestroy();
+  }
+}
+
+void World::RunDestroyHooks(SceneObject& object) {
+  // Index loops: a hook may add components or children, or destroy others.
+  for (std::size_t i = 0; i < object._components.size(); ++i) {
+    RunDestroyHooks(*object._components[i]);
+  }
+  for (std::size_t i = 0; i < object._transform._children.size(); ++i) {
+    RunDestroyHooks(object._transform._children[i]->_owner);
+  }
+}
+
+void World::DetachFromParent(SceneObject& object) {
+  Transform& t = object._transform;
+  if (t._parent != nullptr) {
+    auto& siblings = t._parent->_children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), &t), siblings.end());
+    t._parent = nullptr;
+  } else {
+    auto& roots = object._scene->_roots;
+    roots.erase(std::remove(roots.begin(), roots.end(), &object), roots.end());
+  }
+}
+
+void World::SetSceneRecursive(SceneObject& object, Scene& scene) {
+  object._scene = &scene;
+  for (Transform* child : object._transform._children)
+    SetSceneRecursive(child->_owner, scene);
+}
+
+void World::DeleteObject(SceneObject& object) {
+  // Children first, so that no object outlives its parent even for a moment.
+  while (!object._transform._children.empty()) {
+    SceneObject& child = object._transform._children.back()->_owner;
+    object._transform._children.pop_back();
+    child._transform._parent = nullptr;
+    DeleteObject(child);
+  }
+  delete &object;
+}
+
+void World::DestroyNow(SceneObject& object) {
+  const Ref<SceneObject> alive(&object);
+  MarkDestroying(object);
+  RunDestroyHooks(object);
+  if (!alive) return;  // a hook destroyed it already
+  DetachFromParent(object);
+  DeleteObject(object);
+}
+
+void World::DestroyNow(Component& component) {
+  const Ref<Component> alive(&component);
+  component._destroying = true;
+  RunDestroyHooks(component);
+  if (!alive) return;
+  auto& list = component._object->_components;
+  auto it = std::find_if(list.begin(), list.end(), [&](const std::unique_ptr<Component>& c) {
+    return c.get() == &component;
+  });
+  if (it != list.end()) list.erase(it);
+}
+
+void World::ProcessDestroyQueue() {
+  // Hooks may destroy more; those go in this same pass.
+  for (std::size_t i = 0; i < _destroyQueue.size(); ++i) {
+    const PendingDestroy item = _destroyQueue[i];
+    if (!Object::IsLive(item.handle)) continue;
+    if (item.isSceneObject) {
+      DestroyNow(*static_cast<SceneObject*>(item.object));
+    } else {
+      DestroyNow(*static_cast<Component*>(item.object));
+    }
+  }
+  _destroyQueue.clear();
+  RemoveUnloadedScenes();
+}
+
+SceneObject* World::FindObject(std::string_view name) const {
+  SceneObject* found = nullptr;
+  ForEachObject([&](SceneObject& o) {
+    if (o.name() == name) found = &o;
+    return found == nullptr;
+  });
+  return found;
+}
+
+// Lifecycle ------------------------------------------------------------------------------------
+
+void World::OnComponentAttached(Component& component) {
+  component._creationOrder = ++_creationCounter;
+  const Ref<Component> ref(&component);
+  _update.items.push_back(ref);
+  _lateUpdate.items.push_back(ref);
+  _fixedUpdate.items.push_back(ref);
+  _pendingStart.push_back(ref);
+  if (!component._object->_activeInHierarchy) return;  // wakes when the object first activates
+  component._awoken = true;
+  component.Awake();
+  if (ref && component._enabled && !component._enableCalled &&
+      component._object->_activeInHierarchy) {
+    component._enableCalled = true;
+    component.OnEnable();
+  }
+}
+
+void World::SetActive(SceneObject& object, bool active) {
+  if (object._activeSelf == active) return;
+  object._activeSelf = active;
+  const Transform* parent = object._transform._parent;
+  RefreshActive(object, parent == nullptr || parent->_owner._activeInHierarchy);
+}
+
+void World::RefreshActive(SceneObject& object, bool parentActive) {
+  const bool now = parentActive && object._activeSelf;
+  if (now == object._activeInHierarchy) return;  // nothing below changes either
+  object._activeInHierarchy = now;
+  const Ref<SceneObject> alive(&object);
+  for (std::size_t i = 0; i < object._components.size(); ++i) {
+    Component& c = *object._components[i];
+    if (now) {
+      if (!c._awoken && !c._destroying) {
+        c._awoken = true;
+        c.Awake();
+      }
+      if (alive && c._enabled && !c._enableCalled && object._activeInHierarchy) {
+        c._enableCalled = true;
+        c.OnEnable();
+      }
+    } else {
+      if (c._enableCalled) {
+        c._enableCalled = false;
+        c.OnDisable();
+      }
+      StopRoutines(c);
+    }
+    if (!alive) return;
+  }
+  for (std::size_t i = 0; i < object._transform._children.size(); ++i) {
+    RefreshActive(object._transform._children[i]->_owner, object._activeInHierarchy);
+    if (!alive) return;
+  }
+}
+
+void World::SetComponentEnabled(Component& c, bool enabled) {
+  if (c._enabled == enabled) return;
+  c._enabled = enabled;
+  if (!c._awoken || !c._object->_activeInHierarchy) return;
+  if (enabled && !c._enableCalled) {
+    c._enableCalled = true;
+    c.OnEnable();
+  } else if (!enabled && c._enableCalled) {
+    c._enableCalled = false;
+    c.OnDisable();
+  }
+}
+
+// Frame ----------------------------------------------------------------------------------------
+
+void World::AddSystem(WorldSystem& system) {
+  if (std::find(_systems.begin(), _systems.end(), &system) == _systems.end()) {
+    _systems.push_back(&system);
+  }
+}
+
+void World::RemoveSystem(WorldSystem& system) {
+  _systems.erase(std::remove(_systems.begin(), _systems.end(), &system), _systems.end());
+}
+
+void World::RunSystems(FrameStage stage) {
+  for (std::size_t i = 0; i < _systems.size(); ++i)
+    _systems[i]->RunStage(*this, stage);
+}
+
+void World::Step(float unscaledDelta) {
+  // 1. Time.
+  float real = std::isfinite(unscaledDelta)
+                   ? std::clamp(unscaledDelta, 0.0f, Time::kMaxUnscaledDelta)
+                   : 0.0f;
+  _time._unscaledDeltaTime = real;
+  _time._deltaTime = real * _time._timeScale;
+  _time._unscaledTime += real;
+  _time._time += _time._deltaTime;
+  ++_time._frameCount;
+
+  // 2. Input.
+  RunSystems(FrameStage::Input);
+
+  // 3. Fixed steps.
+  const double fixedStep = _time.fixedDeltaTime;
+  if (fixedStep > 0.0) {
+    while (_time._fixedTime + fixedStep <= _time._time) {
+      _time._inFixedStep = true;
+      RunHook(_fixedUpdate, &Component::FixedUpdate, Component::kHookFixedUpdate);
+      RunSystems(FrameStage::Physics);
+      _time._inFixedStep = false;
+      _time._fixedTime += fixedStep;
+    }
+  }
+
+  // 4. Starts, 5. Update, 6. routines, 7. tweens and delayed calls, 8. LateUpdate, 9. render.
+  RunStarts();
+  RunHook(_update, &Component::Update, Component::kHookUpdate);
+  RunRoutines();
+  RunSystems(FrameStage::Tweens);
+  RunSystems(FrameStage::DelayedCalls);
+  RunHook(_lateUpdate, &Component::LateUpdate, Component::kHookLateUpdate);
+  RunSystems(FrameStage::Render);
+
+  // 10. Destruction.
+  ProcessDestroyQueue();
+}
+
+void World::RunStarts() {
+  bool dirty = false;
+  for (std::size_t i = 0; i < _pendingStart.size(); ++i) {
+    Component* c = _pendingStart[i].Get();
+    if (c == nullptr || c->_started) {
+      _pendingStart[i] = nullptr;
+      dirty = true;
+      continue;
+    }
+    if (!c->isActiveAndEnabled()) continue;
+    c->_started = true;
+    _pendingStart[i] = nullptr;
+    dirty = true;
+    c->Start();
+  }
+  if (dirty) std::erase_if(_pendingStart, [](const Ref<Component>& r) { return !r; });
+}
+
+void World::RunHook(HookList& list, void (Component::*hook)(), Component::HookBit bit) {
+  const std::size_t count = list.items.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = list.items[i].Get();
+    if (c == nullptr) {
+      list.dirty = true;
+      continue;
+    }
+    if (!c->_started || !c->_enabled || !c->_object->_activeInHierarchy) continue;
+    (c->*hook)();
+    // The hook may have destroyed its own component: look again through the Ref.
+    c = list.items[i].Get();
+    if (c != nullptr && c->lacksHook(bit)) {
+      list.items[i] = nullptr;
+      list.dirty = true;
+    }
+  }
+  if (list.dirty) {
+    std::erase_if(list.items, [](const Ref<Component>& r) { return !r; });
+    list.dirty = false;
+  }
+}
+
+void World::Quit() {
+  std::vector<Component*> all;
+  ForEachObject(
+      [&](SceneObject& o) {
+        for (const auto& c : o._components)
+          all.push_back(c.get());
+        return true;
+      },
+      true);
+  for (Component* c : all)
+    c->OnApplicationQuit();
+}
+
+// Routines -------------------------------------------------------------------------------------
+
+RoutineId World::StartRoutine(Component& owner, Routine routine) {
+  if (!routine._handle) return {};
+  if (!owner._object->_activeInHierarchy || owner._destroying) {
+    Log::Error("Routine couldn't be started because the object '" + owner.name() +
+               "' is inactive or destroyed");
+    return {};  // `routine` frees the frame
+  }
+  detail::RoutineHandle handle = routine.Release();
+  handle.promise().world = this;
+  const std::uint32_t serial = ++_routineSerial;
+  const std::size_t index = _routines.size();
+  _routines.push_back({handle, owner.handle(), serial, true, false});
+  handle.resume();  // runs at once up to its first wait
+  RoutineSlot& slot = _routines[index];
+  slot.running = false;
+  if (handle.done() || slot.stopRequested) {
+    handle.destroy();
+    slot.handle = nullptr;
+  }
+  return {static_cast<std::uint32_t>(index), serial};
+}
+
+void World::StopRoutine(RoutineId id) {
+  if (!id) return;
+  for (RoutineSlot& slot : _routines) {
+    if (slot.serial != id.serial || !slot.handle) continue;
+    if (slot.running) {
+      slot.stopRequested = true;  // freed once it suspends
+    } else {
+      slot.handle.destroy();
+      slot.handle = nullptr;
+    }
+    return;
+  }
+}
+
+void World::StopRoutines(const Component& owner) {
+  for (RoutineSlot& slot : _routines) {
+    if (!slot.handle || slot.owner != owner.handle()) continue;
+    if (slot.running) {
+      slot.stopRequested = true;
+    } else {
+      slot.handle.destroy();
+      slot.handle = nullptr;
+    }
+  }
+}
+
+std::size_t World::routineCount() const {
+  return static_cast<std::size_t>(std::count_if(
+      _routines.begin(), _routines.end(), [](const RoutineSlot& s) { return bool(s.handle); }));
+}
+
+bool World::IsDue(const detail::Wait& wait) const {
+  if (_time._frameCount <= wait.frame) return false;  // every wait lasts at least one frame
+  switch (wait.kind) {
+    case detail::WaitKind::None:
+    case detail::WaitKind::NextFrame:
+      return true;
+    case detail::WaitKind::Seconds:
+      return _time._time >= wait.until;
+    case detail::WaitKind::RealSeconds:
+      return _time._unscaledTime >= wait.until;
+    case detail::WaitKind::Until:
+      return wait.condition(wait.context);
+  }
+  return true;
+}
+
+void World::RunRoutines() {
+  bool finishedAny = false;
+  // Routines started during the pass wait for a later frame, so the count may grow freely.
+  for (std::size_t i = 0; i < _routines.size(); ++i) {
+    detail::RoutineHandle handle = _routines[i].handle;
+    if (!handle) {
+      finishedAny = true;
+      continue;
+    }
+    if (!IsDue(handle.promise().wait)) continue;
+    _routines[i].running = true;
+    handle.resume();
+    RoutineSlot& slot = _routines[i];  // the vector may have grown during the resume
+    slot.running = false;
+    if (handle.done() || slot.stopRequested) {
+      handle.destroy();
+      slot.handle = nullptr;
+      finishedAny = true;
+    }
+  }
+  if (finishedAny) std::erase_if(_routines, [](const RoutineSlot& s) { return !s.handle; });
+}
+
+}  // namespace engine

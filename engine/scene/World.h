@@ -1,0 +1,214 @@
+#pragma once
+// World: the scenes, their objects and components, the clock and the frame loop.
+//
+// One frame, Step(unscaledDelta):
+//   1. Time: the real step (clamped to Time::kMaxUnscaledDelta), scaled by timeScale.
+//   2. Input systems: finger records, then finger down, update and up events.
+//   3. Fixed steps, while fixedTime + fixedDeltaTime <= time: FixedUpdate of every component,
+//      then the physics systems (move bodies, detect, deliver contact hooks). None at timeScale 0.
+//   4. Start of every enabled component on an active object that has not started, in creation
+//      order (components created during the pass start in it too).
+//   5. Update, in creation order.
+//   6. Routines whose wait is over resume.
+//   7. Tween systems, then delayed-call systems.
+//   8. LateUpdate.
+//   9. Render systems (the app only).
+//  10. Destruction queued during the frame: OnDisable and OnDestroy of each component, then
+//  removal.
+//
+// Frame hooks run only for started, enabled components on objects active in the hierarchy.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Random.h"
+#include "engine/core/Settings.h"
+#include "engine/core/Time.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/Routine.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+
+namespace engine {
+
+class Preferences;
+
+/// The frame stages an engine module (input, physics, tweens, renderer) can take part in.
+enum class FrameStage { Input, Physics, Tweens, DelayedCalls, Render };
+
+class WorldSystem {
+ public:
+  virtual ~WorldSystem() = default;
+  /// Called once per frame (Physics: once per fixed step) in the order of World's frame.
+  virtual void RunStage(World& world, FrameStage stage) = 0;
+};
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  /// The most recently made world that is still alive (scene-wide lookups of the game use it).
+  static World* Active();
+
+  Time& time() { return _time; }
+  const Time& time() const { return _time; }
+  EngineSettings& settings() { return _settings; }
+  Random& random() { return _random; }
+  /// The preferences store (in memory until the app gives one on disk).
+  Preferences& preferences() { return *_preferences; }
+  void SetPreferences(std::unique_ptr<Preferences> preferences);
+
+  // Scenes -------------------------------------------------------------------------------------
+  /// A new, empty, loaded scene; the first one made becomes the active scene.
+  Scene& CreateScene(std::string name, int buildIndex = -1);
+  Scene* activeScene() const { return _activeScene; }
+  void SetActiveScene(Scene& scene);
+  Scene* FindScene(std::string_view name) const;
+  Scene* FindSceneByBuildIndex(int buildIndex) const;
+  /// Loaded scenes in load order (the objects-surviving-loads scene, once made, among them).
+  const std::vector<std::unique_ptr<Scene>>& scenes() const { return _scenes; }
+  /// Destroys the scene's objects at the end of this frame and then removes the scene.
+  void UnloadScene(Scene& scene);
+  /// Moves a root object into the scene that no unload touches.
+  void DontDestroyOnLoad(SceneObject& object);
+
+  // Objects ------------------------------------------------------------------------------------
+  /// A new active object: under `parent` (in its scene) or a root of the active scene.
+  SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
+  SceneObject& CreateObject(std::string name, Scene& scene);
+  /// Destroys at the end of the frame (the object and its subtree, or the component alone).
+  void Destroy(SceneObject& object);
+  void Destroy(Component& component);
+  /// Destroys at once. Use with care: nothing may still hold a raw pointer to it.
+  void DestroyNow(SceneObject& object);
+  void DestroyNow(Component& component);
+
+  /// Walks loaded scenes in load order, roots in order, depth first; `visit` returns false to stop.
+  template <class F>
+  void ForEachObject(F&& visit, bool includeInactive = false) const {
+    for (const auto& scene : _scenes) {
+      if (!scene->_loaded) continue;
+      for (std::size_t i = 0; i < scene->_roots.size(); ++i) {
+        if (!Walk(*scene->_roots[i], visit, includeInactive)) return;
+      }
+    }
+  }
+  /// The first component of type T on an object active in the hierarchy (or any, with
+  /// includeInactive).
+  template <class T>
+  T* FindFirstObjectByType(bool includeInactive = false) const {
+    T* found = nullptr;
+    ForEachObject(
+        [&](SceneObject& o) {
+          found = o.GetComponent<T>();
+          return found == nullptr;
+        },
+        includeInactive);
+    return found;
+  }
+  template <class T>
+  void FindObjectsByType(std::vector<T*>& out, bool includeInactive = false) const {
+    ForEachObject(
+        [&](SceneObject& o) {
+          o.GetComponents<T>(out);
+          return true;
+        },
+        includeInactive);
+  }
+  /// The first active object with this name, or nullptr.
+  SceneObject* FindObject(std::string_view name) const;
+
+  // Frame ----------------------------------------------------------------------------------------
+  /// Runs one frame of `unscaledDelta` real seconds (see the top of this file).
+  void Step(float unscaledDelta);
+  /// Runs OnApplicationQuit of every component (the app calls it once before it closes).
+  void Quit();
+  void AddSystem(WorldSystem& system);
+  void RemoveSystem(WorldSystem& system);
+
+  // Routines (components start them through Component::StartRoutine).
+  RoutineId StartRoutine(Component& owner, Routine routine);
+  void StopRoutine(RoutineId id);
+  void StopRoutines(const Component& owner);
+  /// Routines started and not finished.
+  std::size_t routineCount() const;
+
+ private:
+  friend class SceneObject;
+  friend class Component;
+  friend class Transform;
+
+  struct RoutineSlot {
+    detail::RoutineHandle handle;
+    ObjectHandle owner;
+    std::uint32_t serial = 0;
+    bool running = false;
+    bool stopRequested = false;
+  };
+  struct HookList {
+    std::vector<Ref<Component>> items;
+    bool dirty = false;
+  };
+  struct PendingDestroy {
+    Object* object = nullptr;
+    ObjectHandle handle;
+    bool isSceneObject = false;
+  };
+
+  template <class F>
+  static bool Walk(SceneObject& object, F& visit, bool includeInactive) {
+    if (!includeInactive && !object._activeInHierarchy) return true;
+    if (!visit(object)) return false;
+    const auto& children = object._transform._children;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (!Walk(children[i]->_owner, visit, includeInactive)) return false;
+    }
+    return true;
+  }
+
+  void OnComponentAttached(Component& component);
+  void SetActive(SceneObject& object, bool active);
+  void RefreshActive(SceneObject& object, bool parentActive);
+  void SetComponentEnabled(Component& component, bool enabled);
+  void RunStarts();
+  void RunHook(HookList& list, void (Component::*hook)(), Component::HookBit bit);
+  void RunRoutines();
+  bool IsDue(const detail::Wait& wait) const;
+  void RunSystems(FrameStage stage);
+  void ProcessDestroyQueue();
+  void MarkDestroying(SceneObject& object);
+  void RunDestroyHooks(SceneObject& object);
+  void RunDestroyHooks(Component& component);
+  void DeleteObject(SceneObject& object);
+  void DetachFromParent(SceneObject& object);
+  void SetSceneRecursive(SceneObject& object, Scene& scene);
+  void RemoveUnloadedScenes();
+  friend void detail::BeginWait(detail::RoutineHandle, detail::Wait);
+
+  Time _time;
+  EngineSettings _settings;
+  Random _random;
+  std::unique_ptr<Preferences> _preferences;
+  std::vector<std::unique_ptr<Scene>> _scenes;
+  Scene* _activeScene = nullptr;
+  Scene* _persistentScene = nullptr;
+  std::vector<WorldSystem*> _systems;
+
+  HookList _update;
+  HookList _lateUpdate;
+  HookList _fixedUpdate;
+  std::vector<Ref<Component>> _pendingStart;
+  std::vector<RoutineSlot> _routines;
+  std::uint32_t _routineSerial = 0;
+  std::vector<PendingDestroy> _destroyQueue;
+  std::uint64_t _creationCounter = 0;
+  bool _hasUnloadedScenes = false;
+};
+
+}  // namespace engine
