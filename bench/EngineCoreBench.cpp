@@ -2,30 +2,9 @@
 // Each benchmark also reports heap allocations per iteration; the target is 0.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "bench/AllocationCounter.h"
 #include "engine/core/Event.h"
 #include "engine/scene/World.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}  // namespace
-
-// Count every allocation of the process: the replaced global operators pair malloc with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -34,11 +13,6 @@ struct Listener : engine::Component {
   void OnStarted() { ++calls; }
   void OnLevel(int level) { calls += level; }
 };
-
-void ReportAllocations(benchmark::State& state, long long before) {
-  state.counters["allocs/iter"] = benchmark::Counter(
-      static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
-}
 
 void BM_EventRaise(benchmark::State& state) {
   engine::World world;
@@ -49,10 +23,10 @@ void BM_EventRaise(benchmark::State& state) {
     onLevel.Add<&Listener::OnLevel>(l);
   }
   onLevel.Raise(1);  // warm
-  const long long before = gAllocations.load();
+  const long long before = bench::AllocationCount();
   for (auto _ : state)
     onLevel.Raise(1);
-  ReportAllocations(state, before);
+  bench::ReportAllocations(state, before);
 }
 BENCHMARK(BM_EventRaise)->Arg(1)->Arg(16)->Arg(256);
 
@@ -75,10 +49,10 @@ void BM_RoutineResume(benchmark::State& state) {
     world.CreateObject("ticker").AddComponent<Ticker>();
   for (int i = 0; i < 3; ++i)
     world.Step(1.0f / 60.0f);  // warm: starts done, lists settled
-  const long long before = gAllocations.load();
+  const long long before = bench::AllocationCount();
   for (auto _ : state)
     world.Step(1.0f / 60.0f);
-  ReportAllocations(state, before);
+  bench::ReportAllocations(state, before);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_RoutineResume)->Arg(1)->Arg(100)->Arg(1000);

@@ -23,6 +23,9 @@ struct EngineSettings {
   static constexpr std::array<const char*, 3> kQualityNames = {"Low", "Mid", "High"};
   /// Index into kQualityNames.
   int qualityLevel = 2;
+  /// The screen (window) size in pixels; the app keeps it current.
+  int screenWidth = 540;
+  int screenHeight = 960;
   /// The application's version text (the build sets it).
   std::string version = "0.0.0";
 };

@@ -33,6 +33,9 @@ World::~World() {
   for (RoutineSlot& slot : _routines) {
     if (slot.handle) slot.handle.destroy();
   }
+  // Services go last, newest first: components used them while they were destroyed.
+  _systems.clear();
+  while (!_services.empty()) _services.pop_back();
   auto& worlds = LiveWorlds();
   worlds.erase(std::remove(worlds.begin(), worlds.end(), this), worlds.end());
 }

@@ -21,6 +21,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Random.h"
@@ -46,6 +48,13 @@ class WorldSystem {
   virtual void RunStage(World& world, FrameStage stage) = 0;
 };
 
+/// An engine service owned by one world (physics, tweens, input): made on first use by
+/// World::Service<T>(), destroyed after every object of the world is gone.
+class WorldService {
+ public:
+  virtual ~WorldService() = default;
+};
+
 class World {
  public:
   World();
@@ -63,6 +72,30 @@ class World {
   /// The preferences store (in memory until the app gives one on disk).
   Preferences& preferences() { return *_preferences; }
   void SetPreferences(std::unique_ptr<Preferences> preferences);
+
+  /// The world's T (a WorldService with a constructor taking World&), made on first use. A service
+  /// that is also a WorldSystem takes part in the frame from then on.
+  template <class T>
+  T& Service() {
+    static_assert(std::is_base_of_v<WorldService, T>, "Service<T> takes a WorldService");
+    const void* key = &kServiceKey<T>;
+    for (const auto& [k, service] : _services) {
+      if (k == key) return static_cast<T&>(*service);
+    }
+    auto owned = std::make_unique<T>(*this);
+    T& service = *owned;
+    _services.emplace_back(key, std::move(owned));
+    if constexpr (std::is_base_of_v<WorldSystem, T>) AddSystem(service);
+    return service;
+  }
+  /// The world's T if it has been made, else nullptr.
+  template <class T>
+  T* FindService() const {
+    for (const auto& [k, service] : _services) {
+      if (k == &kServiceKey<T>) return static_cast<T*>(service.get());
+    }
+    return nullptr;
+  }
 
   // Scenes -------------------------------------------------------------------------------------
   /// A new, empty, loaded scene; the first one made becomes the active scene.
@@ -191,6 +224,9 @@ class World {
   void RemoveUnloadedScenes();
   friend void detail::BeginWait(detail::RoutineHandle, detail::Wait);
 
+  template <class T>
+  static constexpr char kServiceKey = 0;
+
   Time _time;
   EngineSettings _settings;
   Random _random;
@@ -199,6 +235,7 @@ class World {
   Scene* _activeScene = nullptr;
   Scene* _persistentScene = nullptr;
   std::vector<WorldSystem*> _systems;
+  std::vector<std::pair<const void*, std::unique_ptr<WorldService>>> _services;
 
   HookList _update;
   HookList _lateUpdate;
