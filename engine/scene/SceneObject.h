@@ -97,6 +97,7 @@ class SceneObject : public Object {
   friend class World;
   friend class Transform;
   friend class Component;
+  friend class ObjectBuilder;  // attaches components read from files before the tree wakes
   SceneObject(World& world, Scene& scene, std::string name);
   void Attach(std::unique_ptr<Component> component);
 

@@ -1,0 +1,185 @@
+#include "engine/assets/AssetStore.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/assets/ObjectTemplate.h"
+#include "engine/assets/Registry.h"
+
+namespace engine {
+namespace {
+
+// Content files are small; anything bigger is a mistake or an attack.
+constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+// nlohmann's parser is fine with depth, but deep values cost stack when copied and destroyed.
+constexpr int kMaxDepth = 128;
+
+int NestingDepth(const std::string& text) {
+  int depth = 0;
+  int deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+AssetStore::AssetStore(World& world) : _world(world), _root("content") {}
+
+AssetStore::~AssetStore() = default;
+
+void AssetStore::SetRoot(std::filesystem::path root) {
+  _root = std::move(root);
+  _json.clear();
+  _assets.clear();
+}
+
+std::string AssetStore::NormalizePath(std::string_view path, std::string& error) {
+  if (path.empty()) {
+    error = "an empty content path";
+    return {};
+  }
+  for (const char c : path) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\\') {
+      error = "content path '" + std::string(path) + "' has a forbidden character";
+      return {};
+    }
+  }
+  if (path.front() == '/') {
+    error = "content path '" + std::string(path) + "' must be relative to the content folder";
+    return {};
+  }
+  std::string out;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const auto end = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (part == "..") {
+      error = "content path '" + std::string(path) + "' leaves the content folder";
+      return {};
+    }
+    if (!part.empty() && part != ".") {
+      if (!out.empty()) out += '/';
+      out += part;
+    }
+    start = end + 1;
+  }
+  if (out.empty()) error = "content path '" + std::string(path) + "' names no file";
+  return out;
+}
+
+const nlohmann::json* AssetStore::ReadJson(std::string_view rawPath, std::string& error) {
+  const std::string path = NormalizePath(rawPath, error);
+  if (path.empty()) return nullptr;
+  if (const auto it = _json.find(path); it != _json.end()) return it->second.get();
+
+  const std::filesystem::path file = _root / path;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) {
+    error = path + ": cannot be read (" + ec.message() + ")";
+    return nullptr;
+  }
+  if (size > kMaxFileBytes) {
+    error = path + ": is too large (" + std::to_string(size) + " bytes)";
+    return nullptr;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in && !in.eof()) {
+    error = path + ": cannot be read";
+    return nullptr;
+  }
+  const std::string content = text.str();
+  if (NestingDepth(content) > kMaxDepth) {
+    error = path + ": nests deeper than " + std::to_string(kMaxDepth) + " levels";
+    return nullptr;
+  }
+  auto doc = std::make_unique<nlohmann::json>();
+  try {
+    *doc = nlohmann::json::parse(content);
+  } catch (const nlohmann::json::parse_error& e) {
+    error = path + ": is not valid JSON (" + e.what() + ")";
+    return nullptr;
+  }
+  const nlohmann::json* result = doc.get();
+  _json.emplace(path, std::move(doc));
+  return result;
+}
+
+const Asset* AssetStore::Load(std::string_view rawPath, std::type_index type, std::string& error) {
+  const std::string path = NormalizePath(rawPath, error);
+  if (path.empty()) return nullptr;
+  const TypeInfo* wanted = Registry::Get().Find(type);
+  const bool wantsTemplate = type == std::type_index(typeid(ObjectTemplate));
+  if (const auto it = _assets.find(path); it != _assets.end()) {
+    const Asset& asset = *it->second;
+    if (std::type_index(typeid(asset)) != type) {
+      error = path + ": is not a " + (wanted != nullptr ? wanted->name : "template");
+      return nullptr;
+    }
+    return &asset;
+  }
+  if (_loading.count(path) != 0) {
+    error = path + ": assets name each other in a cycle";
+    return nullptr;
+  }
+  const nlohmann::json* doc = ReadJson(path, error);
+  if (doc == nullptr) return nullptr;
+  if (!doc->is_object()) {
+    error = path + ": expected an object, got " + JsonKind(*doc);
+    return nullptr;
+  }
+
+  std::unique_ptr<Asset> asset;
+  if (wantsTemplate) {
+    asset = std::make_unique<ObjectTemplate>(*doc);
+  } else {
+    if (wanted == nullptr || wanted->kind != TypeKind::Asset) {
+      error = path + ": the asset type asked for is not registered";
+      return nullptr;
+    }
+    const auto typeIt = doc->find("type");
+    if (typeIt == doc->end() || !typeIt->is_string() ||
+        typeIt->get<std::string>() != wanted->name) {
+      error = path + ": type: expected \"" + wanted->name + "\"";
+      return nullptr;
+    }
+    asset.reset(static_cast<Asset*>(wanted->create()));
+    nlohmann::json fields = *doc;
+    fields.erase("type");
+    ReadContext ctx;
+    ctx.assets = this;
+    ctx.location = path + ": " + wanted->name;
+    _loading[path] = 1;
+    const bool ok = ReadFields(*wanted, asset.get(), fields, ctx);
+    _loading.erase(path);
+    if (!ok) {
+      error = ctx.error();
+      return nullptr;
+    }
+  }
+  asset->_path = path;
+  asset->_name = std::filesystem::path(path).stem().string();
+  const Asset* result = asset.get();
+  _assets.emplace(path, std::move(asset));
+  return result;
+}
+
+}  // namespace engine

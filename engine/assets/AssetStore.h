@@ -1,0 +1,71 @@
+#pragma once
+// AssetStore: the content folder of one world. Loads JSON files, data assets and object templates
+// by content-relative path, once each, and keeps them for the run.
+//
+// Paths are always inside the content folder: absolute paths and ".." are refused, so a level
+// file cannot make the game read anything else.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/Asset.h"
+#include "engine/core/Log.h"
+#include "engine/scene/World.h"
+
+namespace engine {
+
+class ObjectTemplate;
+
+class AssetStore : public WorldService {
+ public:
+  explicit AssetStore(World& world);
+  ~AssetStore() override;
+
+  /// Where content paths start ("content" below the working folder until set).
+  const std::filesystem::path& root() const { return _root; }
+  void SetRoot(std::filesystem::path root);
+
+  /// The parsed file (cached), or nullptr with `error` set.
+  const nlohmann::json* ReadJson(std::string_view path, std::string& error);
+  /// The asset in `path`, which must be a `type` (or, for ObjectTemplate, any object file).
+  const Asset* Load(std::string_view path, std::type_index type, std::string& error);
+
+  /// The asset of type T, or nullptr with an error line.
+  template <class T>
+  const T* Load(std::string_view path) {
+    std::string error;
+    const Asset* asset = Load(path, std::type_index(typeid(T)), error);
+    if (asset == nullptr) Log::Error(error);
+    return static_cast<const T*>(asset);
+  }
+  /// A built-in resource by name: the asset in "resources/<name>.json".
+  template <class T>
+  const T* LoadResource(std::string_view name) {
+    return Load<T>("resources/" + std::string(name) + ".json");
+  }
+
+  /// A content path made safe and canonical ("levels/./a.json" -> "levels/a.json"), or empty
+  /// with `error` set when it leaves the content folder.
+  static std::string NormalizePath(std::string_view path, std::string& error);
+
+  World& world() const { return _world; }
+
+ private:
+  struct Loaded {
+    std::unique_ptr<Asset> asset;
+    void (*destroy)(void*) = nullptr;
+  };
+
+  World& _world;
+  std::filesystem::path _root;
+  std::unordered_map<std::string, std::unique_ptr<nlohmann::json>> _json;
+  std::unordered_map<std::string, std::unique_ptr<Asset>> _assets;
+  std::unordered_map<std::string, int> _loading;  // cycle guard while an asset loads its fields
+};
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+#pragma once
+// ObjectBuilder: turns the JSON of scenes and templates into objects.
+//
+// An object node:
+//   { "name": "Balloon", "tag": "Untagged", "layer": 0, "active": true,
+//     "position": [0, 0, 5], "rotation": [0, 90, 0], "scale": [1, 1, 1],       (local)
+//     "components": [ { "type": "SphereCollider", "radius": 0.5, "isTrigger": true } ],
+//     "children": [ { ...object node... } ] }
+// A template instance is a node with "template": "templates/balloon.json"; its other keys apply
+// over the template's root, and "override": { "BalloonPops": { "balloonHealth": 14 },
+// "Label/TextLabel": { "text": "14" } } sets fields of components inside the copy.
+// A scene file: { "name": "Main", "buildIndex": 1, "objects": [ ...object nodes... ] }.
+//
+// A build is all or nothing: the tree is made inactive, fields are read, references resolved;
+// only then does it wake (Awake, OnEnable). On any fault one error line names the file, the
+// object path and the field, and nothing of the file stays in the world.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/FieldCodec.h"
+
+namespace engine {
+
+class AssetStore;
+class Scene;
+class World;
+
+class ObjectBuilder final : public ObjectResolver {
+ public:
+  ObjectBuilder(World& world, AssetStore& assets) : _world(world), _assets(assets) {}
+
+  struct Placement {
+    std::optional<glm::vec3> localPosition;
+    std::optional<glm::quat> localRotation;
+  };
+
+  /// Builds `node` (read from `file`) under `parent` (nullptr: a root of the active scene).
+  /// nullptr on a fault (see error()).
+  SceneObject* Build(const nlohmann::json& node, std::string_view file, Transform* parent,
+                     const Placement& placement = {});
+  /// Loads the scene file at content path `path` as a new loaded scene; nullptr on a fault.
+  Scene* LoadScene(std::string_view path);
+
+  /// The fault of the last failed call (also written to the log).
+  const std::string& error() const { return _error; }
+
+  SceneObject* Find(SceneObject* scope, std::string_view path) const override;
+
+ private:
+  bool Fill(SceneObject& object, const nlohmann::json& node, const std::string& file,
+            const std::string& objectPath, bool& active, ReadContext& ctx);
+  bool AddComponents(SceneObject& object, const nlohmann::json& list, const std::string& where,
+                     ReadContext& ctx);
+  bool ApplyOverrides(SceneObject& object, const nlohmann::json& overrides,
+                      const std::string& where, ReadContext& ctx);
+  bool Fail(ReadContext& ctx, const std::string& where, const std::string& message);
+
+  World& _world;
+  AssetStore& _assets;
+  Scene* _scene = nullptr;  // while a scene file loads: where unscoped paths look
+  std::vector<std::string> _templateStack;
+  std::string _error;
+};
+
+}  // namespace engine

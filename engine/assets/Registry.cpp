@@ -1,0 +1,63 @@
+#include "engine/assets/Registry.h"
+
+namespace engine {
+
+const FieldInfo* TypeInfo::FindField(std::string_view field) const {
+  for (const FieldInfo& f : fields) {
+    if (f.name == field) return &f;
+  }
+  return nullptr;
+}
+
+Registry& Registry::Get() {
+  static Registry registry;
+  return registry;
+}
+
+TypeInfo& Registry::Insert(std::unique_ptr<TypeInfo> info) {
+  TypeInfo& stored = *info;
+  _byName.emplace(stored.name, &stored);
+  _byType.emplace(stored.cppType, &stored);
+  _types.push_back(std::move(info));
+  return stored;
+}
+
+const TypeInfo* Registry::Find(std::string_view name) const {
+  const auto it = _byName.find(std::string(name));
+  return it == _byName.end() ? nullptr : it->second;
+}
+
+const TypeInfo* Registry::Find(std::type_index type) const {
+  const auto it = _byType.find(type);
+  return it == _byType.end() ? nullptr : it->second;
+}
+
+bool ReadFields(const TypeInfo& type, void* instance, const nlohmann::json& value,
+                ReadContext& ctx) {
+  if (!value.is_object()) return ctx.Fail("expected an object with the fields of " + type.name);
+  const std::string base = ctx.location;
+  for (const auto& [key, fieldValue] : value.items()) {
+    const FieldInfo* field = type.FindField(key);
+    ctx.location = base.empty() ? type.name + "." + key : base + "." + key;
+    if (field == nullptr) {
+      ctx.Fail("no such field");
+      ctx.location = base;
+      return false;
+    }
+    if (!field->read(instance, fieldValue, ctx)) {
+      ctx.location = base;
+      return false;
+    }
+  }
+  ctx.location = base;
+  return true;
+}
+
+nlohmann::json WriteFields(const TypeInfo& type, const void* instance) {
+  nlohmann::json out = nlohmann::json::object();
+  for (const FieldInfo& field : type.fields)
+    out[field.name] = field.write(instance);
+  return out;
+}
+
+}  // namespace engine
