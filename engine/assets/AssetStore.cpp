@@ -83,6 +83,25 @@ std::string AssetStore::NormalizePath(std::string_view path, std::string& error)
   return out;
 }
 
+bool AssetStore::ParseJson(const std::string& text, const std::string& path, nlohmann::json& out,
+                           std::string& error) {
+  if (text.size() > kMaxFileBytes) {
+    error = path + ": is too large (" + std::to_string(text.size()) + " bytes)";
+    return false;
+  }
+  if (NestingDepth(text) > kMaxDepth) {
+    error = path + ": nests deeper than " + std::to_string(kMaxDepth) + " levels";
+    return false;
+  }
+  try {
+    out = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {  // syntax, and numbers too large to hold
+    error = path + ": is not valid JSON (" + e.what() + ")";
+    return false;
+  }
+  return true;
+}
+
 const nlohmann::json* AssetStore::ReadJson(std::string_view rawPath, std::string& error) {
   const std::string path = NormalizePath(rawPath, error);
   if (path.empty()) return nullptr;
@@ -106,18 +125,8 @@ const nlohmann::json* AssetStore::ReadJson(std::string_view rawPath, std::string
     error = path + ": cannot be read";
     return nullptr;
   }
-  const std::string content = text.str();
-  if (NestingDepth(content) > kMaxDepth) {
-    error = path + ": nests deeper than " + std::to_string(kMaxDepth) + " levels";
-    return nullptr;
-  }
   auto doc = std::make_unique<nlohmann::json>();
-  try {
-    *doc = nlohmann::json::parse(content);
-  } catch (const nlohmann::json::parse_error& e) {
-    error = path + ": is not valid JSON (" + e.what() + ")";
-    return nullptr;
-  }
+  if (!ParseJson(text.str(), path, *doc, error)) return nullptr;
   const nlohmann::json* result = doc.get();
   _json.emplace(path, std::move(doc));
   return result;

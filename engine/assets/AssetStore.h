@@ -30,6 +30,10 @@ class AssetStore : public WorldService {
   const std::filesystem::path& root() const { return _root; }
   void SetRoot(std::filesystem::path root);
 
+  /// Parses JSON text as content files are parsed (size and depth limits); false with `error`
+  /// (which names `path`) when it is refused.
+  static bool ParseJson(const std::string& text, const std::string& path, nlohmann::json& out,
+                        std::string& error);
   /// The parsed file (cached), or nullptr with `error` set.
   const nlohmann::json* ReadJson(std::string_view path, std::string& error);
   /// The asset in `path`, which must be a `type` (or, for ObjectTemplate, any object file).

@@ -22,7 +22,8 @@ bool IsObjectKey(const std::string& key) {
 
 Component* FirstOfType(SceneObject& object, const TypeInfo& type) {
   for (const auto& c : object.components()) {
-    if (std::type_index(typeid(*c)) == type.cppType) return c.get();
+    const Component& component = *c;
+    if (std::type_index(typeid(component)) == type.cppType) return c.get();
   }
   return nullptr;
 }
@@ -246,12 +247,22 @@ Scene* ObjectBuilder::LoadScene(std::string_view path) {
   std::string error;
   const std::string file = AssetStore::NormalizePath(path, error);
   const nlohmann::json* doc = file.empty() ? nullptr : _assets.ReadJson(file, error);
+  if (doc == nullptr) {
+    _error = error;
+    Log::Error(_error);
+    return nullptr;
+  }
+  return LoadScene(*doc, file);
+}
+
+Scene* ObjectBuilder::LoadScene(const nlohmann::json& document, const std::string& file) {
+  _error.clear();
+  const nlohmann::json* doc = &document;
   auto refuse = [&](const std::string& message) -> Scene* {
     _error = message;
     Log::Error(_error);
     return nullptr;
   };
-  if (doc == nullptr) return refuse(error);
   if (!doc->is_object()) return refuse(file + ": expected an object with \"name\" and \"objects\"");
   for (const auto& [key, value] : doc->items()) {
     if (key != "name" && key != "buildIndex" && key != "objects") {

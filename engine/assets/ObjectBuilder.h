@@ -46,6 +46,8 @@ class ObjectBuilder final : public ObjectResolver {
                      const Placement& placement = {});
   /// Loads the scene file at content path `path` as a new loaded scene; nullptr on a fault.
   Scene* LoadScene(std::string_view path);
+  /// Loads an already parsed scene document (named `file` in error lines).
+  Scene* LoadScene(const nlohmann::json& doc, const std::string& file);
 
   /// The fault of the last failed call (also written to the log).
   const std::string& error() const { return _error; }
