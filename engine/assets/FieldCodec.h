@@ -191,6 +191,30 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
   }
 };
 
+template <glm::length_t N>
+struct FieldCodec<glm::vec<N, int, glm::defaultp>> {
+  using V = glm::vec<N, int, glm::defaultp>;
+  static std::string TypeName() { return "ivec" + std::to_string(N); }
+  static bool Read(const nlohmann::json& j, V& out, ReadContext& ctx) {
+    if (!j.is_array() || j.size() != N) {
+      return ctx.Fail("expected a list of " + std::to_string(N) + " whole numbers, got " +
+                      JsonKind(j));
+    }
+    V v{};
+    for (glm::length_t i = 0; i < N; ++i) {
+      if (!FieldCodec<int>::Read(j[static_cast<std::size_t>(i)], v[i], ctx)) return false;
+    }
+    out = v;
+    return true;
+  }
+  static nlohmann::json Write(const V& v) {
+    nlohmann::json a = nlohmann::json::array();
+    for (glm::length_t i = 0; i < N; ++i)
+      a.push_back(v[i]);
+    return a;
+  }
+};
+
 template <>
 struct FieldCodec<glm::quat> {
   static std::string TypeName() { return "rotation"; }
