@@ -20,9 +20,10 @@ class ResponseEvent {
   std::size_t listenerCount() const { return _listeners.size(); }
 
   /// Calls every listener in the order bound. A listener may bind more; those run next time.
+  /// A listener that unbinds them all ends the call.
   void Invoke(Args... args) {
     const std::size_t count = _listeners.size();
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count && i < _listeners.size(); ++i)
       _listeners[i](args...);
   }
 

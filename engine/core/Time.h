@@ -20,8 +20,14 @@ class Time {
   bool inFixedStep() const { return _inFixedStep; }
 
   float timeScale() const { return _timeScale; }
-  /// Negative or not-a-number scales are taken as 0.
-  void SetTimeScale(float scale) { _timeScale = scale > 0.0f ? scale : 0.0f; }
+  /// Negative or not-a-number scales are taken as 0; scales past kMaxTimeScale as that.
+  void SetTimeScale(float scale) {
+    _timeScale = scale > 0.0f ? (scale < kMaxTimeScale ? scale : kMaxTimeScale) : 0.0f;
+  }
+  static constexpr float kMaxTimeScale = 100.0f;
+  /// A frame runs at most this many fixed steps; a longer backlog is dropped so that a slow
+  /// frame cannot make the next one slower still.
+  static constexpr int kMaxFixedStepsPerFrame = 20;  // a longest frame at scale 1 takes 17
 
   /// Seconds of one physics step.
   float fixedDeltaTime = 0.02f;

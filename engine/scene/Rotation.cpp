@@ -20,17 +20,15 @@ glm::quat Euler(const glm::vec3& degrees) {
 glm::vec3 EulerAngles(const glm::quat& rotation) {
   // R = Ry * Rx * Rz, so R[row 1][col 2] = -sin(x). glm matrices are m[column][row].
   const glm::mat3 m = glm::mat3_cast(glm::normalize(rotation));
-  const float sinX = glm::clamp(-m[2][1], -1.0f, 1.0f);
-  float x = std::asin(sinX);
-  float y = 0.0f;
-  float z = 0.0f;
-  if (std::abs(sinX) < 0.99999f) {
-    y = std::atan2(m[2][0], m[2][2]);
-    z = std::atan2(m[0][1], m[1][1]);
-  } else {
-    // Gimbal lock: y and z turn about the same axis; put it all in y.
-    y = std::atan2(-m[0][2], m[0][0]);
-  }
+  // atan2, not asin: asin loses half its digits near +-90.
+  const float cosX = std::sqrt(m[2][0] * m[2][0] + m[2][2] * m[2][2]);
+  const float x = std::atan2(-m[2][1], cosX);
+  // Gimbal lock: y and z turn about the same axis; put it all in y.
+  const float y = cosX > 1e-6f ? std::atan2(m[2][0], m[2][2]) : std::atan2(-m[0][2], m[0][0]);
+  // z from what y and x leave of the matrix: near the lock y is noisy and z must make up for it.
+  const glm::mat3 rest =
+      glm::transpose(glm::mat3_cast(glm::angleAxis(y, kUp) * glm::angleAxis(x, kRight))) * m;
+  const float z = std::atan2(rest[0][1], rest[0][0]);
   return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
 }
 

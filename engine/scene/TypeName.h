@@ -24,7 +24,8 @@ std::string QualifiedTypeName() {
 template <class T>
 std::string SimpleTypeName() {
   std::string name = QualifiedTypeName<T>();
-  const auto dot = name.rfind('.');
+  // Dots inside template arguments are not ours: "Pool<Core.Item>" stays whole.
+  const auto dot = name.rfind('.', name.find('<'));
   return dot == std::string::npos ? name : name.substr(dot + 1);
 }
 

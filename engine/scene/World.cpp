@@ -35,7 +35,8 @@ World::~World() {
   }
   // Services go last, newest first: components used them while they were destroyed.
   _systems.clear();
-  while (!_services.empty()) _services.pop_back();
+  while (!_services.empty())
+    _services.pop_back();
   auto& worlds = LiveWorlds();
   worlds.erase(std::remove(worlds.begin(), worlds.end(), this), worlds.end());
 }
@@ -124,7 +125,9 @@ SceneObject& World::CreateObject(std::string name, Transform* parent) {
   return CreateObject(std::move(name), *_activeScene);
 }
 
-SceneObject& World::CreateObject(std::string name, Scene& scene) {
+SceneObject& World::CreateObject(std::string name, Scene& target) {
+  // An unloading scene takes no new objects: they would outlive it.
+  Scene& scene = target._loaded || _activeScene == nullptr ? target : *_activeScene;
   auto* object = new SceneObject(*this, scene, std::move(name));
   scene._roots.push_back(object);
   return *object;
@@ -164,12 +167,20 @@ void World::RunDestroyHooks(Component& component) {
 }
 
 void World::RunDestroyHooks(SceneObject& object) {
-  // Index loops: a hook may add components or children, or destroy others.
-  for (std::size_t i = 0; i < object._components.size(); ++i) {
-    RunDestroyHooks(*object._components[i]);
+  // Index loops: a hook may add components or children, or destroy others. One it deletes at
+  // once has left its list; this object may go too.
+  const Ref<SceneObject> alive(&object);
+  for (std::size_t i = 0; i < object._components.size();) {
+    const Ref<Component> component(object._components[i].get());
+    RunDestroyHooks(*component);
+    if (!alive) return;
+    if (component) ++i;
   }
-  for (std::size_t i = 0; i < object._transform._children.size(); ++i) {
-    RunDestroyHooks(object._transform._children[i]->_owner);
+  for (std::size_t i = 0; i < object._transform._children.size();) {
+    const Ref<SceneObject> child(&object._transform._children[i]->_owner);
+    RunDestroyHooks(*child);
+    if (!alive) return;
+    if (child) ++i;
   }
 }
 
@@ -278,14 +289,16 @@ void World::RefreshActive(SceneObject& object, bool parentActive) {
   if (now == object._activeInHierarchy) return;  // nothing below changes either
   object._activeInHierarchy = now;
   const Ref<SceneObject> alive(&object);
-  for (std::size_t i = 0; i < object._components.size(); ++i) {
+  // A hook may delete its component (which leaves the list) or the whole object.
+  for (std::size_t i = 0; i < object._components.size();) {
     Component& c = *object._components[i];
+    const Ref<Component> component(&c);
     if (now) {
       if (!c._awoken && !c._destroying) {
         c._awoken = true;
         c.Awake();
       }
-      if (alive && c._enabled && !c._enableCalled && object._activeInHierarchy) {
+      if (component && c._awoken && c._enabled && !c._enableCalled && object._activeInHierarchy) {
         c._enableCalled = true;
         c.OnEnable();
       }
@@ -294,13 +307,16 @@ void World::RefreshActive(SceneObject& object, bool parentActive) {
         c._enableCalled = false;
         c.OnDisable();
       }
-      StopRoutines(c);
+      if (component) StopRoutines(c);
     }
     if (!alive) return;
+    if (component) ++i;
   }
-  for (std::size_t i = 0; i < object._transform._children.size(); ++i) {
-    RefreshActive(object._transform._children[i]->_owner, object._activeInHierarchy);
+  for (std::size_t i = 0; i < object._transform._children.size();) {
+    const Ref<SceneObject> child(&object._transform._children[i]->_owner);
+    RefreshActive(*child, object._activeInHierarchy);
     if (!alive) return;
+    if (child) ++i;
   }
 }
 
@@ -336,9 +352,9 @@ void World::RunSystems(FrameStage stage) {
 
 void World::Step(float unscaledDelta) {
   // 1. Time.
-  float real = std::isfinite(unscaledDelta)
-                   ? std::clamp(unscaledDelta, 0.0f, Time::kMaxUnscaledDelta)
-                   : 0.0f;
+  // NaN counts as no time; an endless pause as the longest step.
+  const float real =
+      std::isnan(unscaledDelta) ? 0.0f : std::clamp(unscaledDelta, 0.0f, Time::kMaxUnscaledDelta);
   _time._unscaledDeltaTime = real;
   _time._deltaTime = real * _time._timeScale;
   _time._unscaledTime += real;
@@ -351,7 +367,12 @@ void World::Step(float unscaledDelta) {
   // 3. Fixed steps.
   const double fixedStep = _time.fixedDeltaTime;
   if (fixedStep > 0.0) {
+    int steps = 0;
     while (_time._fixedTime + fixedStep <= _time._time) {
+      if (++steps > Time::kMaxFixedStepsPerFrame) {
+        _time._fixedTime = _time._time - std::fmod(_time._time - _time._fixedTime, fixedStep);
+        break;
+      }
       _time._inFixedStep = true;
       RunHook(_fixedUpdate, &Component::FixedUpdate, Component::kHookFixedUpdate);
       RunSystems(FrameStage::Physics);
@@ -382,7 +403,7 @@ void World::RunStarts() {
       dirty = true;
       continue;
     }
-    if (!c->isActiveAndEnabled()) continue;
+    if (!c->isActiveAndEnabled() || !c->_awoken) continue;  // destroyed before it woke: never
     c->_started = true;
     _pendingStart[i] = nullptr;
     dirty = true;

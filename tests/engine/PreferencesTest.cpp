@@ -1,8 +1,10 @@
 #include "engine/core/Preferences.h"
 
 #include <gtest/gtest.h>
+
 #include <sqlite3.h>
 #include <unistd.h>
+#include <cctype>
 
 #include <bit>
 #include <climits>
@@ -12,7 +14,6 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -22,6 +23,18 @@
 
 namespace engine {
 namespace {
+
+// "prefs.db.damaged-YYYYMMDD-HHMMSS" (std::regex trips a compiler warning under the sanitizers).
+bool IsDamagedName(const std::string& name) {
+  const std::string prefix = "prefs.db.damaged-";
+  if (name.size() != prefix.size() + 15 || name.compare(0, prefix.size(), prefix) != 0)
+    return false;
+  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+    const bool dash = i == prefix.size() + 8;
+    if (dash ? name[i] != '-' : !std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+  }
+  return true;
+}
 
 namespace fs = std::filesystem;
 
@@ -267,9 +280,7 @@ TEST_P(PreferencesDamageTest, FileIsSetAsideWithItsJournalAndAnEmptyStoreReplace
   auto prefs = Preferences::Open(_file);
   const fs::path aside = prefs->setAsidePath();
   ASSERT_EQ(aside.parent_path(), _dir);
-  EXPECT_TRUE(
-      std::regex_match(aside.filename().string(), std::regex(R"(prefs\.db\.damaged-\d{8}-\d{6})")))
-      << aside;
+  EXPECT_TRUE(IsDamagedName(aside.filename().string())) << aside;
   ASSERT_EQ(capture.Count(LogLevel::Error), 1u);
   const std::string& line = capture.lines().front().text;
   if (GetParam().reason != nullptr) {
