@@ -1,0 +1,384 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/scene/World.h"
+
+namespace engine {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Trace = std::vector<std::string>;
+
+constexpr float kStep = 0.02f;
+
+// Writes "label enter other" etc. for every contact hook; `onEnter` runs inside OnTriggerEnter.
+class ContactProbe : public Component {
+ public:
+  ContactProbe(Trace& trace, std::string label) : _trace(trace), _label(std::move(label)) {}
+  std::function<void(Collider&)> onEnter;
+  Collision lastCollision;
+
+ protected:
+  void OnTriggerEnter(Collider& other) override {
+    Note("enter", other);
+    if (onEnter) onEnter(other);
+  }
+  void OnTriggerExit(Collider& other) override { Note("exit", other); }
+  void OnCollisionEnter(const Collision& c) override {
+    Note("hit", *c.collider);
+    lastCollision = c;
+  }
+  void OnCollisionExit(const Collision& c) override { Note("unhit", *c.collider); }
+
+ private:
+  void Note(const char* what, Collider& other) {
+    _trace.push_back(_label + " " + what + " " + other.sceneObject().name());
+  }
+  Trace& _trace;
+  std::string _label;
+};
+
+class PhysicsContactTest : public ::testing::Test {
+ protected:
+  void Steps(int n) {
+    for (int i = 0; i < n; ++i)
+      world.Step(kStep);
+  }
+  // A static sphere trigger (a balloon) with a probe.
+  SceneObject& Balloon(const char* name, glm::vec3 at, float radius = 0.5f) {
+    SceneObject& o = world.CreateObject(name);
+    o.transform().SetPosition(at);
+    o.AddComponentWith<SphereCollider>([&](SphereCollider& c) {
+      c.radius = radius;
+      c.isTrigger = true;
+    });
+    o.AddComponent<ContactProbe>(trace, name);
+    return o;
+  }
+  // A solid box on a kinematic body (a nail) with a probe.
+  SceneObject& Nail(const char* name, glm::vec3 at) {
+    SceneObject& o = world.CreateObject(name);
+    o.transform().SetPosition(at);
+    o.AddComponentWith<Rigidbody>([](Rigidbody& b) { b.isKinematic = true; });
+    o.AddComponentWith<BoxCollider>([](BoxCollider& c) { c.size = {0.2f, 0.2f, 0.6f}; });
+    o.AddComponent<ContactProbe>(trace, name);
+    return o;
+  }
+
+  World world;
+  Trace trace;
+};
+
+TEST_F(PhysicsContactTest, TriggerEnteredOnceReportsOnceAndExitOnce) {
+  Balloon("balloon", {0, 0, 2});
+  SceneObject& nail = Nail("nail", {0, 0, 0});
+  // 0.1 per step: the nail spends several steps inside the balloon.
+  for (int i = 0; i < 40; ++i) {
+    nail.transform().Translate({0, 0, 0.1f}, Space::World);
+    world.Step(kStep);
+  }
+  EXPECT_THAT(trace, ElementsAre("balloon enter nail", "nail enter balloon", "balloon exit nail",
+                                 "nail exit balloon"));
+}
+
+TEST_F(PhysicsContactTest, HooksReachTheRigidBodyObjectWhenTheColliderIsOnAChild) {
+  Balloon("gate", {0, 0, 0});
+  SceneObject& player = world.CreateObject("player");
+  player.transform().SetPosition({0, 0, -5});
+  player.AddComponentWith<Rigidbody>([](Rigidbody& b) { b.isKinematic = true; });
+  player.AddComponent<ContactProbe>(trace, "player");
+  player.AddComponent<ContactProbe>(trace, "disabled player")->SetEnabled(false);
+  SceneObject& volume = world.CreateObject("volume", &player.transform());
+  auto* box = volume.AddComponent<BoxCollider>();
+  volume.AddComponent<ContactProbe>(trace, "volume");
+  EXPECT_EQ(box->attachedRigidbody(), player.GetComponent<Rigidbody>());
+
+  player.transform().SetPosition({0, 0, 0});  // the body moves, the child collider with it
+  world.Step(kStep);
+  EXPECT_THAT(trace, ElementsAre("gate enter volume", "volume enter gate", "player enter gate"));
+}
+
+TEST_F(PhysicsContactTest, ColliderCarriedUnderABodyByItsParentBelongsToIt) {
+  Balloon("balloon", {0, 0, 0});
+  SceneObject& holder = world.CreateObject("holder");
+  SceneObject& shield = Balloon("shield", {0, 0, 0});  // static on static: nothing to report
+  shield.transform().SetParent(&holder.transform());
+  Steps(1);
+  EXPECT_THAT(trace, IsEmpty());
+
+  SceneObject& player = world.CreateObject("player");
+  auto* body = player.AddComponentWith<Rigidbody>([](Rigidbody& b) { b.isKinematic = true; });
+  holder.transform().SetParent(&player.transform());
+  Steps(1);
+  EXPECT_EQ(shield.GetComponent<Collider>()->attachedRigidbody(), body);
+  EXPECT_THAT(trace, ElementsAre("balloon enter shield", "shield enter balloon"));
+}
+
+TEST_F(PhysicsContactTest, StaticPairsAndCollidersOfOneBodyNeverMeet) {
+  Balloon("a", {0, 0, 0});
+  Balloon("b", {0.2f, 0, 0});
+  SceneObject& body = Nail("body", {5, 0, 0});
+  SceneObject& part = world.CreateObject("part", &body.transform());
+  part.AddComponentWith<SphereCollider>([](SphereCollider& c) { c.isTrigger = true; });
+  part.AddComponent<ContactProbe>(trace, "part");
+  Steps(3);
+  EXPECT_THAT(trace, IsEmpty());
+  EXPECT_EQ(world.Service<PhysicsWorld>().contactCount(), 0);
+}
+
+TEST_F(PhysicsContactTest, IgnoredLayersPassThroughAndMeetAgainWhenAllowed) {
+  PhysicsWorld& physics = world.Service<PhysicsWorld>();
+  physics.IgnoreLayerCollision(8, 9);
+  Balloon("balloon", {0, 0, 0}).SetLayer(8);
+  SceneObject& nail = Nail("nail", {0, 0, 5});
+  nail.SetLayer(9);
+  nail.transform().SetPosition({0, 0, 0});
+  Steps(2);
+  EXPECT_THAT(trace, IsEmpty());
+
+  physics.IgnoreLayerCollision(8, 9, false);  // still overlapping: meets at the next step
+  Steps(1);
+  EXPECT_THAT(trace, ElementsAre("balloon enter nail", "nail enter balloon"));
+}
+
+// Each way out of play ends the contact without an exit; coming back while still overlapping
+// enters again.
+struct LeaveCase {
+  const char* name;
+  std::function<void(SceneObject& nail)> leave;
+  std::function<void(SceneObject& nail)> back;
+};
+
+class PhysicsLeaveTest : public PhysicsContactTest,
+                         public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(PhysicsLeaveTest, LeavingPlayEndsTheContactSilentlyAndReturningEntersAgain) {
+  Balloon("balloon", {0, 0, 0});
+  SceneObject& holder = world.CreateObject("holder");
+  SceneObject& nail = Nail("nail", {0, 0, 0});
+  nail.transform().SetParent(&holder.transform());
+  Steps(1);
+  ASSERT_EQ(trace.size(), 2u);
+  trace.clear();
+
+  GetParam().leave(nail);
+  Steps(3);
+  EXPECT_THAT(trace, IsEmpty());
+
+  GetParam().back(nail);
+  Steps(1);
+  EXPECT_THAT(trace, ElementsAre("balloon enter nail", "nail enter balloon"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PhysicsLeaveTest,
+    ::testing::Values(
+        LeaveCase{"DisableCollider",
+                  [](SceneObject& n) { n.GetComponent<BoxCollider>()->SetEnabled(false); },
+                  [](SceneObject& n) { n.GetComponent<BoxCollider>()->SetEnabled(true); }},
+        LeaveCase{"DeactivateObject", [](SceneObject& n) { n.SetActive(false); },
+                  [](SceneObject& n) { n.SetActive(true); }},
+        LeaveCase{"DeactivateParent",
+                  [](SceneObject& n) { n.transform().parent()->sceneObject().SetActive(false); },
+                  [](SceneObject& n) { n.transform().parent()->sceneObject().SetActive(true); }}),
+    [](const ::testing::TestParamInfo<LeaveCase>& info) { return info.param.name; });
+
+TEST_F(PhysicsContactTest, PooledObjectFlippedOffAndOnBetweenStepsEntersAgain) {
+  Balloon("balloon", {0, 0, 0});
+  SceneObject& nail = Nail("nail", {0, 0, 0});
+  Steps(1);
+  trace.clear();
+  nail.SetActive(false);
+  nail.SetActive(true);
+  Steps(1);
+  EXPECT_THAT(trace, ElementsAre("balloon enter nail", "nail enter balloon"));
+}
+
+TEST_F(PhysicsContactTest, ColliderEnabledWhereABodyAlreadyStandsEnters) {
+  // A pooled pickup switched on under the player: nothing moves, yet the contact is found.
+  SceneObject& pickup = Balloon("pickup", {0, 0, 0});
+  pickup.GetComponent<SphereCollider>()->SetEnabled(false);
+  SceneObject& player = Nail("player", {0, 0, 30});
+  Steps(1);
+  player.transform().SetPosition({0, 0, 0});
+  Steps(20);  // the broadphase settles with the pickup still off
+  EXPECT_THAT(trace, IsEmpty());
+  pickup.GetComponent<SphereCollider>()->SetEnabled(true);
+  Steps(1);
+  EXPECT_THAT(trace, ElementsAre("pickup enter player", "player enter pickup"));
+}
+
+TEST_F(PhysicsContactTest, GateTakenInsideItsEnterHookRemovesOnlyItsNeighbour) {
+  auto gate = [&](const char* name, float x, int layer) -> SceneObject& {
+    SceneObject& o = world.CreateObject(name);
+    o.SetLayer(layer);
+    o.transform().SetPosition({x, 0, 0});
+    o.AddComponentWith<BoxCollider>([](BoxCollider& c) {
+      c.size = {0.5f, 2.0f, 0.2f};
+      c.isTrigger = true;
+    });
+    return o;
+  };
+  constexpr int kGateLayer = 11;
+  SceneObject& taken = gate("taken", 0.0f, kGateLayer);
+  gate("neighbour", 2.5f, kGateLayer);
+  gate("far", 4.0f, kGateLayer);
+  gate("other layer", 1.0f, 0);
+  std::vector<std::string> removed;
+  auto* probe = taken.AddComponent<ContactProbe>(trace, "taken");
+  probe->onEnter = [&](Collider&) {
+    taken.GetComponent<BoxCollider>()->SetEnabled(false);
+    std::vector<Collider*> near;
+    world.Service<PhysicsWorld>().OverlapSphere(taken.transform().position(), 3.0f,
+                                                LayerMask::GetMask(kGateLayer), near);
+    for (Collider* c : near)
+      removed.push_back(c->sceneObject().name());
+  };
+  SceneObject& player = Nail("player", {0, 0, -2});
+  player.transform().SetPosition({0, 0, 0});
+  Steps(1);
+  player.transform().SetPosition({0, 0, 5});
+  Steps(2);
+
+  EXPECT_THAT(removed, ElementsAre("neighbour"));
+  // The gate's collider went off inside the hook: the player's side of that contact is dropped,
+  // and leaving reports nothing.
+  EXPECT_THAT(trace, ElementsAre("taken enter player"));
+}
+
+struct HookExit {
+  const char* name;
+  std::function<void(World&, SceneObject& balloon, Collider& nail)> run;
+};
+
+class PhysicsHookExitTest : public PhysicsContactTest,
+                            public ::testing::WithParamInterface<HookExit> {};
+
+TEST_P(PhysicsHookExitTest, EndingPlayInsideATriggerHookSkipsTheContactsStillPending) {
+  SceneObject& balloon = Balloon("balloon", {0, 0, 0});
+  balloon.GetComponent<ContactProbe>()->onEnter = [&](Collider& nail) {
+    GetParam().run(world, balloon, nail);
+  };
+  balloon.AddComponent<ContactProbe>(trace, "balloon's second probe");
+  // Two nails reach the balloon in the same step.
+  Nail("nail1", {0, 0, 0});
+  Nail("nail2", {0, 0.3f, 0});
+  Steps(3);
+  // Only the first contact was heard; nothing touched the ended contact afterwards.
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.front(), "balloon enter nail1");
+  EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                          [](const std::string& t) { return t.rfind("balloon", 0) == 0; }),
+            1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PhysicsHookExitTest,
+    ::testing::Values(HookExit{"DestroyNowTheBalloon", [](World& w, SceneObject& balloon,
+                                                          Collider&) { w.DestroyNow(balloon); }},
+                      HookExit{"DestroyTheBalloon", [](World& w, SceneObject& balloon,
+                                                       Collider&) { w.Destroy(balloon); }},
+                      HookExit{"DisableTheBalloon", [](World&, SceneObject& balloon,
+                                                       Collider&) { balloon.SetActive(false); }}),
+    [](const ::testing::TestParamInfo<HookExit>& info) { return info.param.name; });
+
+TEST_F(PhysicsContactTest, DestroyingTheOtherObjectInsideTheHookIsSafe) {
+  SceneObject& balloon = Balloon("balloon", {0, 0, 0});
+  balloon.GetComponent<ContactProbe>()->onEnter = [&](Collider& nail) {
+    world.DestroyNow(nail.sceneObject());
+  };
+  Nail("nail", {0, 0, 0});
+  Steps(2);
+  EXPECT_THAT(trace, ElementsAre("balloon enter nail"));
+}
+
+TEST_F(PhysicsContactTest, StaticCollidersMovedByTransformBetweenStepsAreSeen) {
+  SceneObject& level = world.CreateObject("level");
+  SceneObject& balloon = Balloon("balloon", {0, 0, 10});
+  balloon.transform().SetParent(&level.transform());
+  Nail("nail", {0, 5, 0});
+  Steps(1);
+  balloon.transform().SetPosition({0, 5, 0});  // moved by code
+  Steps(1);
+  level.transform().SetPosition({0, 0, 10});  // carried away by its parent
+  Steps(1);
+  EXPECT_THAT(trace, ElementsAre("balloon enter nail", "nail enter balloon", "balloon exit nail",
+                                 "nail exit balloon"));
+}
+
+TEST_F(PhysicsContactTest, ChangedColliderFieldsTakeEffect) {
+  SceneObject& balloon = Balloon("balloon", {0, 0, 0}, 0.5f);
+  Nail("nail", {1.5f, 0, 0});
+  Steps(1);
+  EXPECT_THAT(trace, IsEmpty());
+
+  auto* sphere = balloon.GetComponent<SphereCollider>();
+  sphere->SetRadius(1.5f);
+  Steps(1);
+  EXPECT_THAT(trace, ElementsAre("balloon enter nail", "nail enter balloon"));
+  trace.clear();
+
+  sphere->SetTrigger(false);  // the same overlap, now between solids
+  Steps(1);
+  EXPECT_THAT(trace, ElementsAre("balloon hit nail", "nail hit balloon"));
+  trace.clear();
+
+  sphere->SetCenter({-2, 0, 0});
+  Steps(1);
+  EXPECT_THAT(trace, ElementsAre("balloon unhit nail", "nail unhit balloon"));
+}
+
+// A falling body meets the ground once and rests without flickering enter/exit.
+class PhysicsLandingTest : public PhysicsContactTest,
+                           public ::testing::WithParamInterface<Collider::Shape> {};
+
+TEST_P(PhysicsLandingTest, DynamicBodyLandsOnAStaticBoxOnce) {
+  SceneObject& ground = world.CreateObject("ground");
+  ground.transform().SetPosition({0, -0.5f, 0});
+  ground.AddComponentWith<BoxCollider>([](BoxCollider& c) { c.size = {10, 1, 10}; });
+  auto* groundProbe = ground.AddComponent<ContactProbe>(trace, "ground");
+  SceneObject& body = world.CreateObject("body");
+  body.transform().SetPosition({0, 2, 0});
+  if (GetParam() == Collider::Shape::Sphere) {
+    body.AddComponent<SphereCollider>();
+  } else {
+    body.AddComponent<BoxCollider>();
+  }
+  body.AddComponent<Rigidbody>();
+  auto* bodyProbe = body.AddComponent<ContactProbe>(trace, "body");
+
+  Steps(250);  // 5 s: lands after about 0.55 s, then rests
+  EXPECT_THAT(trace, ElementsAre("ground hit body", "body hit ground"));
+  EXPECT_NEAR(body.transform().position().y, 0.5f, 0.02f);
+
+  const Collision& hit = bodyProbe->lastCollision;
+  EXPECT_EQ(hit.thisCollider, body.GetComponent<Collider>());
+  EXPECT_EQ(hit.rigidbody, nullptr);
+  EXPECT_EQ(&hit.sceneObject(), &ground);
+  EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
+  EXPECT_NEAR(hit.point.y, 0.0f, 0.05f);
+  EXPECT_GT(hit.relativeVelocity.y, 4.0f);  // the ground rushes up at about 5.4 m/s
+  EXPECT_NEAR(groundProbe->lastCollision.normal.y, -1.0f, 1e-3f);
+  EXPECT_EQ(groundProbe->lastCollision.rigidbody, body.GetComponent<Rigidbody>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PhysicsLandingTest,
+                         ::testing::Values(Collider::Shape::Sphere, Collider::Shape::Box),
+                         [](const ::testing::TestParamInfo<Collider::Shape>& info) {
+                           return info.param == Collider::Shape::Sphere ? "Ball" : "Crate";
+                         });
+
+}  // namespace
+}  // namespace engine
