@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/assets/AssetStore.h"
+#include "engine/assets/EngineTypes.h"
 #include "engine/assets/ObjectBuilder.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/Registry.h"
@@ -305,6 +306,33 @@ TEST_F(AssetsTest, ResourcesLoadByName) {
   engine::LogCapture log;
   EXPECT_EQ(store().LoadResource<LevelInfo>("Missing"), nullptr);
   EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every engine type registers, and each registered field reads back its own initial value:
+// the registry and the codecs agree on every field a file may set.
+TEST(EngineTypes, EveryFieldReadsItsOwnInitialValue) {
+  auto& registry = engine::Registry::Get();
+  engine::RegisterEngineTypes(registry);
+  for (const char* name : {"BoxCollider", "SphereCollider", "Rigidbody", "Camera", "VirtualCamera",
+                           "CameraBrain", "MeshRenderer", "ParticleSystem", "Animator",
+                           "FeedbackPlayer", "Canvas", "UIButton", "TouchInput"}) {
+    EXPECT_NE(registry.Find(name), nullptr) << name;
+  }
+  for (const auto& type : registry.types()) {
+    if (type->kind == engine::TypeKind::Asset) continue;  // assets are read from their own files
+    void* instance = type->create();
+    for (const engine::FieldInfo& field : type->fields) {
+      engine::ReadContext ctx;
+      if (field.initial.is_null()) continue;  // empty references and assets
+      EXPECT_TRUE(field.read(instance, field.initial, ctx))
+          << type->name << "." << field.name << ": " << ctx.error();
+    }
+    type->destroy(instance);
+  }
 }
 
 }  // namespace
