@@ -1,0 +1,286 @@
+#include "engine/services/Analytics.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <utility>
+
+#include "engine/services/AnalyticsQueue.h"
+#include "engine/services/RemoteHttp.h"
+
+namespace engine {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The server's answer is not read; a longer one is cut off (its status still counts).
+constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
+
+// 128 random bits from the system: unique across processes, installs and forks without any
+// state of ours to keep in step.
+std::string NewReportId() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::random_device device;
+  std::string id;
+  id.reserve(32);
+  for (int word = 0; word < 4; ++word) {
+    std::uint32_t bits = device();
+    for (int nibble = 0; nibble < 8; ++nibble, bits >>= 4)
+      id += kHex[bits & 0xf];
+  }
+  return id;
+}
+
+std::int64_t NowUnixMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string BatchBody(const std::vector<detail::QueuedReport>& reports,
+                      std::vector<LogLine>& lines) {
+  nlohmann::json batch = nlohmann::json::array();
+  for (const detail::QueuedReport& report : reports) {
+    nlohmann::json fields = nlohmann::json::parse(report.fields, nullptr, false);
+    if (fields.is_discarded() || !fields.is_object()) {
+      // Only a file edited behind our back gets here; the report still goes, without fields.
+      lines.push_back({LogLevel::Error, "Analytics report " + report.id +
+                                            " has unreadable fields in the queue; sending it "
+                                            "without them"});
+      fields = nlohmann::json::object();
+    }
+    batch.push_back({{"id", report.id},
+                     {"name", report.name},
+                     {"time", report.timeMs},
+                     {"fields", std::move(fields)}});
+  }
+  return batch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string SecondsText(float seconds) {
+  char text[32] = {};
+  std::snprintf(text, sizeof(text), "%g", static_cast<double>(seconds));
+  return text;
+}
+
+}  // namespace
+
+Analytics::Analytics(World& /*world*/) {}
+
+Analytics::~Analytics() {
+  {
+    std::lock_guard lock(_mutex);
+    _stopping = true;
+  }
+  _wake.notify_all();
+  if (_http) _http->Cancel();
+  if (_worker.joinable()) _worker.join();
+}
+
+void Analytics::Configure(AnalyticsOptions options) {
+  if (isInitialized()) {
+    Log::Error("Analytics is already running; Configure must come before Initialize");
+    return;
+  }
+  const AnalyticsOptions defaults;
+  if (options.batchSize < 1) {
+    Log::Error("Analytics batch size " + std::to_string(options.batchSize) + " is below 1; using " +
+               std::to_string(defaults.batchSize));
+    options.batchSize = defaults.batchSize;
+  }
+  const auto positive = [](float& value, float fallback, const char* what) {
+    if (std::isfinite(value) && value > 0.0f) return;
+    Log::Error(std::string("Analytics ") + what + " " + SecondsText(value) +
+               " is not a positive number of seconds; using " + SecondsText(fallback));
+    value = fallback;
+  };
+  positive(options.retryDelay, defaults.retryDelay, "retry delay");
+  positive(options.maxRetryDelay, defaults.maxRetryDelay, "maximum retry delay");
+  positive(options.timeout, defaults.timeout, "timeout");
+  options.maxRetryDelay = std::max(options.maxRetryDelay, options.retryDelay);
+  if (!options.endpointUrl.empty()) {
+    std::string error;
+    if (!detail::ParseRemoteUrl(options.endpointUrl, error)) {
+      // Queued reports are kept: a later run with a good URL sends them.
+      Log::Error("Analytics endpoint \"" + options.endpointUrl + "\" is unusable (" + error +
+                 "); keeping reports queued");
+      options.endpointUrl.clear();
+    }
+  }
+  _options = std::move(options);
+}
+
+void Analytics::Initialize() {
+  if (isInitialized()) return;
+  _queue = detail::AnalyticsQueue::Open(_options.queueFile);
+  {
+    std::lock_guard lock(_mutex);
+    _pending = _queue->size();  // what earlier runs left
+  }
+  if (_options.endpointUrl.empty()) return;
+  _http = std::make_unique<detail::RemoteHttpRequest>();
+  _worker = std::thread([this] { WorkerLoop(); });
+}
+
+std::string Analytics::Report(std::string eventName, nlohmann::json fields) {
+  if (eventName.empty()) {
+    Log::Error("Analytics refused a report without a name");
+    return {};
+  }
+  if (fields.is_null()) fields = nlohmann::json::object();
+  if (!fields.is_object()) {
+    Log::Error("Analytics refused report \"" + eventName + "\": its fields are not a JSON object");
+    return {};
+  }
+  // Reports made before the game's own Initialize are kept, not refused.
+  if (!isInitialized()) Initialize();
+  detail::QueuedReport report{
+      NewReportId(), std::move(eventName), NowUnixMs(),
+      fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  const std::string failed = _queue->Append(report);
+  if (!failed.empty()) {
+    Log::Error("Analytics could not queue report \"" + report.name + "\" (" + failed + ")");
+    return {};
+  }
+  {
+    std::lock_guard lock(_mutex);
+    ++_pending;
+  }
+  _wake.notify_one();
+  return report.id;
+}
+
+std::size_t Analytics::pendingCount() const {
+  std::lock_guard lock(_mutex);
+  return _queue ? _pending : 0;
+}
+
+bool Analytics::Flush(float timeoutSeconds) {
+  if (!isInitialized()) Initialize();
+  bool empty = false;
+  if (_worker.joinable()) {
+    std::unique_lock lock(_mutex);
+    _sendNow = true;
+    _wake.notify_all();
+    const auto wait = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(std::isfinite(timeoutSeconds) ? timeoutSeconds : 0.0f));
+    empty = _sent.wait_for(lock, std::max(wait, Clock::duration::zero()),
+                           [this] { return _pending == 0; });
+  } else {
+    std::lock_guard lock(_mutex);
+    empty = _pending == 0;
+  }
+  WriteWorkerLines();
+  return empty;
+}
+
+void Analytics::RunStage(World& /*world*/, FrameStage stage) {
+  if (stage == FrameStage::Input) WriteWorkerLines();
+}
+
+void Analytics::WriteWorkerLines() {
+  std::vector<LogLine> lines;
+  {
+    std::lock_guard lock(_mutex);
+    lines.swap(_workerLines);
+  }
+  for (const LogLine& line : lines)
+    Log::Write(line.level, line.text);
+}
+
+void Analytics::WorkerLoop() {
+  std::string error;
+  const detail::RemoteUrl url = *detail::ParseRemoteUrl(_options.endpointUrl, error);
+  const auto batchSize = static_cast<std::size_t>(_options.batchSize);
+  float delay = _options.retryDelay;
+  Clock::time_point nextAttempt = Clock::now();
+  bool failing = false;
+  // Sent and acknowledged, but not yet deleted from the queue: never sent again.
+  std::set<std::string> acknowledged;
+
+  std::unique_lock lock(_mutex);
+  while (!_stopping) {
+    if (_pending == 0) {
+      _sendNow = false;
+      _sent.notify_all();
+      _wake.wait(lock, [this] { return _stopping || _pending > 0; });
+      continue;
+    }
+    if (!_sendNow && Clock::now() < nextAttempt) {
+      _wake.wait_until(lock, nextAttempt, [this] { return _stopping || _sendNow; });
+      continue;
+    }
+    _sendNow = false;
+    lock.unlock();
+
+    std::vector<LogLine> lines;
+    std::vector<detail::QueuedReport> batch = _queue->Oldest(batchSize, acknowledged, error);
+    bool delivered = false;
+    std::string reason;
+    if (!error.empty()) {
+      reason = "cannot read the queue: " + error;
+      error.clear();
+    } else if (!batch.empty()) {
+      const detail::HttpOutcome answer = _http->PostJson(url, url.target, BatchBody(batch, lines),
+                                                         _options.timeout, kMaxAnswerBytes);
+      // The status line is the acknowledgement: the server has the batch whatever follows.
+      // Anything else, a 4xx included, is retried: a report is never dropped on the server's
+      // word, and a server that is wrong about a batch today can be fixed tomorrow.
+      delivered = answer.status >= 200 && answer.status < 300;
+      if (!delivered) {
+        reason = answer.status != 0 ? "HTTP status " + std::to_string(answer.status)
+                 : answer.timedOut  ? "timed out after " + SecondsText(_options.timeout) + " s"
+                                    : answer.error;
+      }
+    }
+    if (delivered) {
+      for (const detail::QueuedReport& report : batch)
+        acknowledged.insert(report.id);
+      const std::string failed = _queue->Delete(acknowledged);
+      if (failed.empty()) {
+        acknowledged.clear();
+      } else {
+        lines.push_back({LogLevel::Error, "Analytics could not remove " +
+                                              std::to_string(acknowledged.size()) +
+                                              " delivered reports from its queue (" + failed +
+                                              "); trying again with the next batch"});
+      }
+    }
+
+    lock.lock();
+    if (delivered) {
+      _pending -= std::min(_pending, batch.size());
+      if (failing) {
+        lines.push_back({LogLevel::Info, "Analytics is delivering reports again"});
+      }
+      failing = false;
+      delay = _options.retryDelay;
+      nextAttempt = Clock::now();
+    } else if (!reason.empty()) {
+      // One line per run of failures: a phone offline for an hour must not fill the log.
+      if (!failing) {
+        lines.push_back({LogLevel::Warning, "Analytics could not send reports to " +
+                                                _options.endpointUrl + " (" + reason +
+                                                "); keeping them and retrying"});
+      }
+      failing = true;
+      nextAttempt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(delay));
+      delay = std::min(delay * 2.0f, _options.maxRetryDelay);
+    } else {
+      // Nothing unacknowledged was found: the count was off (rows awaiting their delete, or a
+      // report appended as we looked). Take it from the queue again, and pause before retrying.
+      _pending = _queue->size() - std::min(_queue->size(), acknowledged.size());
+      nextAttempt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(delay));
+    }
+    _workerLines.insert(_workerLines.end(), lines.begin(), lines.end());
+    _sent.notify_all();
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,326 @@
+#include "engine/services/RemoteSettings.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+#include "engine/core/Log.h"
+#include "engine/services/RemoteDocument.h"
+#include "engine/services/RemoteFiles.h"
+#include "engine/services/RemoteHttp.h"
+
+namespace engine {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Past its deadline a fetch gets this long to notice by itself before the main thread cuts its
+// socket (a server trickling its headers is bounded by nothing else).
+constexpr auto kWatchdogGrace = std::chrono::milliseconds(250);
+
+std::string SecondsText(float seconds) {
+  char text[32] = {};
+  std::snprintf(text, sizeof(text), "%g", static_cast<double>(seconds));
+  return text;
+}
+
+std::string Dump(const nlohmann::ordered_json& value) {
+  // Replace rather than throw: a string from the game may hold bytes that are not UTF-8.
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+struct Outcome {
+  ConfigOrigin origin = ConfigOrigin::Default;
+  nlohmann::ordered_json config = nlohmann::ordered_json::object();
+  std::vector<LogLine> lines;  // written on the main thread at delivery, in order
+};
+
+void AddError(Outcome& outcome, std::string text) {
+  outcome.lines.push_back({LogLevel::Error, std::move(text)});
+}
+
+// The configuration without the server: the cache, else the shipped defaults, else nothing.
+Outcome LoadFallback(const RemoteSettingsOptions& options) {
+  using Status = detail::FileRead::Status;
+  Outcome out;
+  const std::string limit = std::to_string(options.maxBodyBytes) + " bytes";
+  if (!options.cacheFile.empty()) {
+    const std::string name = "Remote settings cache " + options.cacheFile.string();
+    const detail::FileRead read = detail::ReadFileBounded(options.cacheFile, options.maxBodyBytes);
+    std::string damage;
+    if (read.status == Status::Ok) {
+      std::string error;
+      if (auto document = detail::ParseRemoteDocument(read.bytes, error)) {
+        out.origin = ConfigOrigin::Cached;
+        out.config = std::move(*document);
+        return out;
+      }
+      damage = error;
+    } else if (read.status == Status::TooLarge) {
+      damage = "is larger than " + limit;
+    } else if (read.status == Status::Unreadable) {
+      // Out of reach is not damage: the file stays where it is for a later run.
+      AddError(out, name + " cannot be read (" + read.error + "); using the defaults");
+    }
+    if (!damage.empty()) {
+      // A damaged cache is never reused: set it aside so the next good fetch starts clean.
+      const detail::SetAsideResult aside = detail::SetFileAside(options.cacheFile);
+      if (aside.target.empty()) {
+        AddError(out, name + " " + damage + " and could not be moved aside (" + aside.error +
+                          "); using the defaults");
+      } else {
+        AddError(out, name + " " + damage + "; moved it to " + aside.target.string() +
+                          " and using the defaults");
+      }
+    }
+  }
+
+  const std::string name = "Remote settings defaults " + options.defaultsFile.string();
+  constexpr char kEmpty[] = "; starting with an empty configuration";
+  if (options.defaultsFile.empty()) {
+    AddError(out, std::string("Remote settings has no defaults file") + kEmpty);
+    return out;
+  }
+  const detail::FileRead read = detail::ReadFileBounded(options.defaultsFile, options.maxBodyBytes);
+  if (read.status == Status::Ok) {
+    std::string error;
+    if (auto document = detail::ParseRemoteDocument(read.bytes, error)) {
+      out.config = std::move(*document);
+    } else {
+      AddError(out, name + " " + error + kEmpty);
+    }
+  } else if (read.status == Status::TooLarge) {
+    AddError(out, name + " is larger than " + limit + kEmpty);
+  } else {
+    AddError(out, name + " cannot be read (" + read.error + ")" + kEmpty);
+  }
+  return out;
+}
+
+}  // namespace
+
+// What a fetch shares with its worker thread. The worker owns everything but `done` and the
+// outcome until it sets `done`; from then on the main thread does.
+struct RemoteSettings::Job {
+  RemoteSettingsOptions options;
+  std::string environmentId;
+  std::string body;
+  Clock::time_point deadline;
+  detail::RemoteHttpRequest http;
+  Outcome outcome;
+  std::atomic<bool> done = false;
+  bool cutOff = false;  // main thread: the watchdog has cancelled the request
+
+  void Run() {
+    std::string failure = Fetch();
+    if (!failure.empty()) {
+      outcome = LoadFallback(options);
+      const char* fallback =
+          outcome.origin == ConfigOrigin::Cached ? "using cached values" : "using the defaults";
+      outcome.lines.insert(outcome.lines.begin(),
+                           {LogLevel::Error, "Remote settings fetch from " + options.url +
+                                                 " failed (" + failure + "); " + fallback});
+    }
+    done = true;
+  }
+
+  // The remote configuration into `outcome`; else the reason it could not be had.
+  std::string Fetch() {
+    std::string error;
+    const std::optional<detail::RemoteUrl> url = detail::ParseRemoteUrl(options.url, error);
+    if (!url) return error;
+    const std::string target =
+        environmentId.empty()
+            ? url->target
+            : detail::AppendQueryParameter(url->target, "environmentId", environmentId);
+    const detail::HttpOutcome answer =
+        http.PostJson(*url, target, body, options.timeout, options.maxBodyBytes);
+    if (answer.status != 0 && answer.status != 200) {
+      return "HTTP status " + std::to_string(answer.status);
+    }
+    if (answer.tooLarge) {
+      return "the payload is larger than " + std::to_string(options.maxBodyBytes) + " bytes";
+    }
+    if (answer.timedOut) return "timed out after " + SecondsText(options.timeout) + " s";
+    if (!answer.error.empty()) return answer.error;
+
+    std::optional<nlohmann::ordered_json> document =
+        detail::ParseRemoteDocument(answer.body, error);
+    if (!document) return "the payload " + error;
+    outcome.origin = ConfigOrigin::Remote;
+    outcome.config = std::move(*document);
+    if (!options.cacheFile.empty()) {
+      // The bytes as they came: they passed every check, and parse back the same.
+      const std::string written = detail::WriteFileAtomically(options.cacheFile, answer.body);
+      if (!written.empty()) {
+        AddError(outcome, "Remote settings could not write the cache " +
+                              options.cacheFile.string() + " (" + written +
+                              "); the fresh values serve this run only");
+      }
+    }
+    return {};
+  }
+};
+
+RemoteSettings::RemoteSettings(World& /*world*/) {}
+
+RemoteSettings::~RemoteSettings() {
+  if (_job) _job->http.Cancel();
+  if (_worker.joinable()) _worker.join();
+}
+
+void RemoteSettings::Configure(RemoteSettingsOptions options) {
+  const RemoteSettingsOptions defaults;
+  if (!std::isfinite(options.timeout) || options.timeout <= 0.0f) {
+    Log::Error("Remote settings timeout " + SecondsText(options.timeout) +
+               " is not a positive number of seconds; using " + SecondsText(defaults.timeout));
+    options.timeout = defaults.timeout;
+  }
+  if (options.maxBodyBytes == 0) {
+    Log::Error("Remote settings maximum body size 0 refuses everything; using " +
+               std::to_string(defaults.maxBodyBytes) + " bytes");
+    options.maxBodyBytes = defaults.maxBodyBytes;
+  }
+  if (!options.url.empty()) {
+    std::string error;
+    if (!detail::ParseRemoteUrl(options.url, error)) {
+      Log::Error("Remote settings URL \"" + options.url + "\" is unusable (" + error +
+                 "); working offline");
+      options.url.clear();
+    }
+  }
+  _options = std::move(options);
+}
+
+void RemoteSettings::FetchConfigs(const nlohmann::json& userAttributes,
+                                  const nlohmann::json& appAttributes) {
+  if (_fetching) {
+    Log::Warning("Remote settings fetch is already running; this request is answered by it");
+    return;
+  }
+  const auto attributes = [](const nlohmann::json& value, const char* what) {
+    if (value.is_object()) return value;
+    if (!value.is_null()) {
+      Log::Error(std::string("Remote settings ") + what + " are not a JSON object; sending {}");
+    }
+    return nlohmann::json::object();
+  };
+  auto job = std::make_shared<Job>();
+  job->options = _options;
+  job->environmentId = _environmentId;
+  job->body = nlohmann::json{{"userAttributes", attributes(userAttributes, "user attributes")},
+                             {"appAttributes", attributes(appAttributes, "app attributes")}}
+                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  job->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(_options.timeout));
+  _job = job;
+  _fetching = true;
+  if (_options.url.empty()) {
+    // Offline: the files are small and local; the completion still waits for the next frame.
+    job->outcome = LoadFallback(job->options);
+    job->done = true;
+    return;
+  }
+  // The worker holds its own share of the job, so nothing it touches dies under it.
+  _worker = std::thread([job] { job->Run(); });
+}
+
+void RemoteSettings::RunStage(World& /*world*/, FrameStage stage) {
+  if (stage != FrameStage::Input || !_job) return;
+  if (_job->done) {
+    Deliver();
+  } else if (!_job->cutOff && Clock::now() > _job->deadline + kWatchdogGrace) {
+    _job->cutOff = true;
+    _job->http.Cancel();
+  }
+}
+
+void RemoteSettings::Deliver() {
+  if (_worker.joinable()) _worker.join();
+  std::shared_ptr<Job> job = std::move(_job);
+  for (const LogLine& line : job->outcome.lines)
+    Log::Write(line.level, line.text);
+  _config = std::move(job->outcome.config);
+  _origin = job->outcome.origin;
+  _fetching = false;
+  // Last: a handler may read the values, or start the next fetch.
+  OnFetchCompleted.Raise(_origin);
+}
+
+const nlohmann::ordered_json* RemoteSettings::Find(std::string_view key) const {
+  // The document keeps its keys in a list; a linear walk is what a lookup costs anyway.
+  for (auto it = _config.begin(); it != _config.end(); ++it) {
+    if (it.key() == key) return &it.value();
+  }
+  return nullptr;
+}
+
+bool RemoteSettings::HasKey(std::string_view key) const {
+  return Find(key) != nullptr;
+}
+
+int RemoteSettings::GetInt(std::string_view key, int defaultValue) const {
+  const nlohmann::ordered_json* value = Find(key);
+  if (value == nullptr) return defaultValue;
+  constexpr auto kMin = std::numeric_limits<int>::min();
+  constexpr auto kMax = std::numeric_limits<int>::max();
+  if (value->is_number_unsigned()) {
+    const auto number = value->get<std::uint64_t>();
+    return number <= static_cast<std::uint64_t>(kMax) ? static_cast<int>(number) : 0;
+  }
+  if (value->is_number_integer()) {
+    const auto number = value->get<std::int64_t>();
+    return number >= kMin && number <= kMax ? static_cast<int>(number) : 0;
+  }
+  if (value->is_number_float()) {
+    // Some writers emit every number as a float: 5.0 still means 5.
+    const double number = value->get<double>();
+    return number == std::trunc(number) && number >= kMin && number <= kMax
+               ? static_cast<int>(number)
+               : 0;
+  }
+  return 0;
+}
+
+float RemoteSettings::GetFloat(std::string_view key, float defaultValue) const {
+  const nlohmann::ordered_json* value = Find(key);
+  if (value == nullptr || !value->is_number()) return defaultValue;
+  const double number = value->get<double>();
+  return std::abs(number) <= std::numeric_limits<float>::max() ? static_cast<float>(number)
+                                                               : defaultValue;
+}
+
+std::string RemoteSettings::GetString(std::string_view key, std::string_view defaultValue) const {
+  const nlohmann::ordered_json* value = Find(key);
+  if (value == nullptr) return std::string(defaultValue);
+  return value->is_string() ? value->get<std::string>() : std::string();
+}
+
+bool RemoteSettings::GetBool(std::string_view key, bool defaultValue) const {
+  const nlohmann::ordered_json* value = Find(key);
+  if (value == nullptr) return defaultValue;
+  return value->is_boolean() && value->get<bool>();
+}
+
+std::string RemoteSettings::GetJson(std::string_view key, std::string_view defaultValue) const {
+  const nlohmann::ordered_json* value = Find(key);
+  if (value == nullptr) return std::string(defaultValue);
+  return value->is_string() ? value->get<std::string>() : Dump(*value);
+}
+
+std::vector<std::string> RemoteSettings::GetKeys() const {
+  std::vector<std::string> keys;
+  keys.reserve(_config.size());
+  for (auto it = _config.begin(); it != _config.end(); ++it)
+    keys.push_back(it.key());
+  return keys;
+}
+
+std::string RemoteSettings::GetValueText(std::string_view key) const {
+  return GetJson(key, "");
+}
+
+}  // namespace engine
