@@ -22,6 +22,7 @@ Scene* SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
     }
     _world.SetActiveScene(*scene);
   }
+  OnSceneLoaded.Raise(*scene);
   return scene;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/scene/World.h"
 
 namespace engine {
@@ -52,6 +53,9 @@ class SceneManager : public WorldService, public WorldSystem {
   /// Unloads `scene` (its objects are destroyed at the end of this frame); done from the next
   /// frame.
   AsyncOperation UnloadSceneAsync(Scene& scene);
+
+  /// Raised right after a scene is built and awake, before any of its components start.
+  Event<Scene&> OnSceneLoaded;
 
   void RunStage(World& world, FrameStage stage) override;
 

@@ -1,0 +1,191 @@
+#include "core/LevelManager.h"
+
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "core/ActionManager.h"
+#include "core/CoreManager.h"
+#include "core/RemoteConfig.h"
+#include "engine/core/Preferences.h"
+
+namespace Managers {
+
+using Core::Managers::ActionManager;
+using Core::Managers::CoreManager;
+
+void LevelManager::RegisterFields(engine::TypeBuilder<LevelManager>& t) {
+  t.Field("AutoLoad", &LevelManager::AutoLoad)
+      .Field("Levels", &LevelManager::Levels)
+      .Field("AllLevels", &LevelManager::AllLevels);
+}
+
+engine::SceneObject* LevelManager::ActiveLevelObject() const {
+  engine::Transform* first = transform().GetChild(0);
+  return first != nullptr ? &first->sceneObject() : nullptr;
+}
+
+void LevelManager::Start() {
+  (void)StartRoutine(StartSequence());
+}
+
+engine::Routine LevelManager::StartSequence() {
+  _coreManager = CoreManager::Request();
+  ApplyLevelFunnel();
+  _numberOfTotalLevels = static_cast<int>(Levels.size());
+  // One frame, so that every component's handlers are in place for the first level.
+  co_await engine::NextFrame();
+
+  // A level placed under the manager before the start (`fingerfire --level FILE`) is played as
+  // it is, and level changes are not followed.
+  if (transform().childCount() > 0) {
+    _inDesignMode = true;
+    if (ActionManager* hub = ActionManager::Instance()) hub->OnNewLevelLoaded.Raise();
+    co_return;
+  }
+  if (_numberOfTotalLevels == 0) {
+    engine::Log::Error(
+        "There is no level assigned to level manager. You have to assign level data to run the "
+        "game.");
+    world().Destroy(sceneObject());
+    co_return;
+  }
+  ActionManager* hub = ActionManager::Instance();
+  if (AutoLoad) {
+    LoadLevel(_coreManager ? _coreManager->Level() : 0);
+    if (hub != nullptr) {
+      hub->OnLevelChanged.Add<&LevelManager::LoadLevel>(this);
+      _listening = true;
+    }
+  }
+  if (hub != nullptr) hub->OnGameWin.Add<&LevelManager::OnGameWin>(this);
+}
+
+void LevelManager::ApplyLevelFunnel() {
+  auto* remote = world().FindService<engine::RemoteSettings>();
+  if (remote == nullptr || !remote->HasKey(kFunnelKey)) return;  // no line: the designer list stays
+  const std::string text = remote->GetJson(kFunnelKey, "{}");
+
+  // Text that is not JSON, or has no name list, keeps the designer list: a bad remote value
+  // must never leave the game without levels.
+  const nlohmann::json funnel = nlohmann::json::parse(text, nullptr, false);
+  if (funnel.is_discarded() || !funnel.is_object()) {
+    engine::Log::Error("The level funnel is not a JSON object; keeping the designer's levels");
+    return;
+  }
+  const auto keys = funnel.find("levelKeys");
+  if (keys == funnel.end() || !keys->is_array()) {
+    engine::Log::Error("The level funnel has no \"levelKeys\" list; keeping the designer's levels");
+    return;
+  }
+  Data::LevelRemote parsed;
+  for (const nlohmann::json& key : *keys) {
+    if (!key.is_string()) {
+      engine::Log::Error("The level funnel's \"levelKeys\" holds a non-name (" + key.dump() +
+                         "); keeping the designer's levels");
+      return;
+    }
+    parsed.levelKeys.push_back(key.get<std::string>());
+  }
+
+  std::unordered_map<std::string, const Data::LevelData*> byName;
+  for (const Data::LevelData* level : AllLevels) {
+    if (level == nullptr) continue;
+    if (level->levelName().empty()) {
+      engine::Log::Error("There is not defined key for level " + level->levelName());
+      return;
+    }
+    // Two levels of one name: the first keeps it, so the funnel stays predictable.
+    if (!byName.emplace(level->levelName(), level).second) {
+      engine::Log::Warning("Level name " + level->levelName() +
+                           " is used twice; the first is kept");
+    }
+  }
+  std::vector<const Data::LevelData*> levels;
+  for (const std::string& key : parsed.levelKeys) {
+    const auto it = byName.find(key);
+    if (it == byName.end()) {
+      engine::Log::Warning("There is no level defined with key " + key);
+      return;
+    }
+    levels.push_back(it->second);
+  }
+  Levels = std::move(levels);
+}
+
+int LevelManager::PickIndex(int levelIndex) {
+  const int count = static_cast<int>(Levels.size());
+  // A negative level number (the debug panel can make one) plays the first level.
+  if (levelIndex < 0) {
+    engine::Log::Warning("Level " + std::to_string(levelIndex) +
+                         " does not exist; playing the first level");
+    return 0;
+  }
+  if (levelIndex < count) return levelIndex;
+
+  RemoteConfig* remote = RemoteConfig::Instance();
+  const int repeatStart = remote != nullptr ? remote->GetInt(kRepeatKey, -1) : -1;
+  if (repeatStart >= 0 && repeatStart < count) {
+    const int stored = _coreManager ? _coreManager->Level() : levelIndex;
+    const int span = count - repeatStart;
+    // Floored modulo: a stored number below the list length still lands inside the tail.
+    const int offset = ((stored - count) % span + span) % span;
+    return repeatStart + offset;
+  }
+
+  engine::Preferences& prefs = world().preferences();
+  const int lastPick = prefs.GetInt(kLastIndexKey, -1);
+  if (lastPick >= 0 && lastPick < count && prefs.GetInt(kLastWonKey, 0) != 1) return lastPick;
+
+  std::vector<int> candidates;
+  for (int i = 0; i < count; ++i) {
+    if (i != lastPick) candidates.push_back(i);
+  }
+  // With a single level whose pick was won there is nothing else: play it again.
+  const int pick = candidates.empty() ? 0
+                                      : candidates[static_cast<std::size_t>(world().random().Range(
+                                            0, static_cast<int>(candidates.size())))];
+  prefs.SetInt(kLastIndexKey, pick);
+  prefs.SetInt(kLastWonKey, 0);
+  return pick;
+}
+
+void LevelManager::LoadLevel(int levelIndex) {
+  if (Levels.empty()) {
+    engine::Log::Error(
+        "There is no level assigned to level manager. You have to assign level data to run the "
+        "game.");
+    return;
+  }
+  PlaceLevel(Levels[static_cast<std::size_t>(PickIndex(levelIndex))]);
+}
+
+void LevelManager::PlaceLevel(const Data::LevelData* level) {
+  ClearLoadedLevel();
+  _activeLevelData = level;
+  if (level != nullptr && level->levelTemplate != nullptr) {
+    level->levelTemplate->Instantiate(world(), &transform());
+  }
+  if (ActionManager* hub = ActionManager::Instance()) hub->OnNewLevelLoaded.Raise();
+}
+
+void LevelManager::ClearLoadedLevel() {
+  if (!LevelIsLoaded()) return;
+  while (transform().childCount() > 0) {
+    world().DestroyNow(transform().GetChild(transform().childCount() - 1)->sceneObject());
+  }
+  _activeLevelData = nullptr;
+}
+
+void LevelManager::OnGameWin() {
+  engine::Preferences& prefs = world().preferences();
+  if (prefs.GetInt(kLastIndexKey, -1) >= 0) prefs.SetInt(kLastWonKey, 1);
+}
+
+void LevelManager::OnDestroy() {
+  if (!_listening) return;
+  if (ActionManager* hub = ActionManager::Instance())
+    hub->OnLevelChanged.Remove<&LevelManager::LoadLevel>(this);
+}
+
+}  // namespace Managers
