@@ -1,0 +1,41 @@
+#pragma once
+// RunReport: watches the hub and keeps one record per game (level, result, time, money) for the
+// headless run's report and its end conditions.
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/scene/Component.h"
+
+namespace app {
+
+struct GameRecord {
+  int index = 0;       // the stored zero-based level number when the game started
+  std::string name;    // the level data's name
+  std::string result;  // "won" or "lost"; empty while the game runs
+  double seconds = 0.0;
+  float money = 0.0f;
+};
+
+class RunReport : public engine::Component {
+ public:
+  const std::vector<GameRecord>& games() const { return _games; }
+  int wonCount() const { return _won; }
+  nlohmann::json ToJson() const;
+
+ protected:
+  void Start() override;
+
+ private:
+  void OnStarted();
+  void OnWin();
+  void OnLost();
+  void Finish(const char* result);
+
+  std::vector<GameRecord> _games;
+  double _startedAt = 0.0;
+  int _won = 0;
+};
+
+}  // namespace app
