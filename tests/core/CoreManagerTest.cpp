@@ -111,20 +111,20 @@ TEST_F(CoreManagerTest, WinAndLossAnnounceInOrderWhileTheFlagIsStillSet) {
 TEST_F(CoreManagerTest, RefusedOperationsWriteTheirLineAndRaiseNothing) {
   struct Case {
     const char* name;
-    void (CoreManager::*operation)();
+    void (*operation)(CoreManager&);
     bool running;
     const char* line;
   };
   const Case cases[] = {
-      {"start twice", &CoreManager::StartGame, true,
+      {"start twice", [](CoreManager& c) { c.StartGame(); }, true,
        "Game is already started. You can not start the game after it is started already"},
-      {"win idle", &CoreManager::WinGame, false,
+      {"win idle", [](CoreManager& c) { c.WinGame(); }, false,
        "Gameplay is not started you can not trigger win game action"},
-      {"lose idle", &CoreManager::LostGame, false,
+      {"lose idle", [](CoreManager& c) { c.LostGame(); }, false,
        "Gameplay is not started you can not trigger lost game action"},
-      {"increase running", &CoreManager::IncreaseLevel, true,
+      {"increase running", [](CoreManager& c) { c.IncreaseLevel(); }, true,
        "Gameplay is continuing You can not increase level during a gameplay"},
-      {"reload running", &CoreManager::ReloadLevel, true,
+      {"reload running", [](CoreManager& c) { c.ReloadLevel(); }, true,
        "Gameplay is continuing You can not increase level during a gameplay"},
   };
   for (const Case& c : cases) {
@@ -132,7 +132,7 @@ TEST_F(CoreManagerTest, RefusedOperationsWriteTheirLineAndRaiseNothing) {
     if (c.running != core->IsGameStarted()) c.running ? core->StartGame() : core->WinGame();
     events().clear();
     engine::LogCapture log;
-    (core->*c.operation)();
+    c.operation(*core);
     EXPECT_TRUE(log.Has(LogLevel::Error, c.line));
     EXPECT_EQ(log.Count(), 1u);
     EXPECT_TRUE(events().empty());
