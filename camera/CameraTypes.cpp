@@ -1,0 +1,5 @@
+#include "camera/CameraTypes.h"
+
+#include "engine/assets/Registry.h"
+
+void RegisterGameCameraTypes(engine::Registry& /*registry*/) {}
