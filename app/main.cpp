@@ -13,6 +13,7 @@
 
 #include "app/CommandLine.h"
 #include "app/RunReport.h"
+#include "camera/CameraTypes.h"
 #include "core/CoreManager.h"
 #include "core/CoreTypes.h"
 #include "core/LevelManager.h"
@@ -26,6 +27,8 @@
 #include "engine/scene/World.h"
 #include "engine/services/Analytics.h"
 #include "engine/services/RemoteSettings.h"
+#include "gameplay/GameplayTypes.h"
+#include "ui/UiTypes.h"
 
 #ifndef FINGERFIRE_CONTENT_DIR
 #define FINGERFIRE_CONTENT_DIR "content"
@@ -155,6 +158,9 @@ int main(int argc, char** argv) {
   engine::Registry& registry = engine::Registry::Get();
   engine::RegisterEngineTypes(registry);
   Core::RegisterCoreTypes(registry);
+  RegisterGameplayTypes(registry);
+  RegisterGameUiTypes(registry);
+  RegisterGameCameraTypes(registry);
 
   engine::World world;
   world.settings().version = FINGERFIRE_VERSION;
