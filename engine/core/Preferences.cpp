@@ -1,12 +1,7 @@
 #include "engine/core/Preferences.h"
 
-#include <sqlite3.h>
-
 #include <bit>
 #include <cstdint>
-#include <cstring>
-#include <ctime>
-#include <fstream>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -15,6 +10,8 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/detail/FileChores.h"
+#include "engine/core/detail/Sqlite.h"
 
 namespace engine {
 
@@ -42,71 +39,18 @@ constexpr int kString = 3;
 // A write blocked by another process holding the file costs the game at most this stall.
 constexpr int kBusyTimeoutMs = 250;
 
-// SQLite binds a null pointer as NULL, even with a length of zero.
-const char* Bytes(std::string_view text) {
-  return text.empty() ? "" : text.data();
-}
-
-std::string Text(sqlite3_stmt* statement, int column) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  if (text == nullptr) return {};
-  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
-}
-
-// Runs `sql` to the end, handing each row to `row`; returns the SQLite result code.
-template <typename Row>
-int Query(sqlite3* db, const char* sql, Row&& row) {
-  sqlite3_stmt* statement = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-  if (rc == SQLITE_OK) {
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-      row(statement);
-    }
-    if (rc == SQLITE_DONE) rc = SQLITE_OK;
-  }
-  sqlite3_finalize(statement);
-  return rc;
-}
-
-int Exec(sqlite3* db, const char* sql) {
-  return Query(db, sql, [](sqlite3_stmt*) {});
-}
-
-bool IsOutOfReach(int rc) {
-  switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_READONLY:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-    case SQLITE_NOMEM:
-    case SQLITE_FULL:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Checked before SQLite sees the file, so a foreign file is never touched at all.
-bool HasSqliteHeaderOrIsEmpty(const fs::path& file) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return true;  // absent, or SQLite reports what it is
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec || size == 0) return true;
-  static constexpr char kMagic[] = "SQLite format 3";  // the terminating NUL is part of it
-  char head[sizeof(kMagic)] = {};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return true;
-  in.read(head, sizeof(head));
-  return in.gcount() == sizeof(head) && std::memcmp(head, kMagic, sizeof(kMagic)) == 0;
-}
+using detail::HasSqliteHeaderOrIsEmpty;
+using detail::SqliteBytes;
+using detail::SqliteExec;
+using detail::SqliteIsOutOfReach;
+using detail::SqliteQuery;
+using detail::SqliteText;
 
 std::optional<std::variant<int, float, std::string>> Decode(sqlite3_stmt* row) {
   if (sqlite3_column_type(row, 1) != SQLITE_INTEGER) return std::nullopt;
   const sqlite3_int64 kind = sqlite3_column_int64(row, 1);
   const int type = sqlite3_column_type(row, 2);
-  if (kind == kString && type == SQLITE_TEXT) return Text(row, 2);
+  if (kind == kString && type == SQLITE_TEXT) return SqliteText(row, 2);
   if (type != SQLITE_INTEGER) return std::nullopt;
   const sqlite3_int64 number = sqlite3_column_int64(row, 2);
   if (kind == kInt && number >= std::numeric_limits<int>::min() &&
@@ -118,62 +62,6 @@ std::optional<std::variant<int, float, std::string>> Decode(sqlite3_stmt* row) {
     return std::bit_cast<float>(static_cast<std::uint32_t>(number));
   }
   return std::nullopt;
-}
-
-fs::path WithSuffix(fs::path file, std::string_view suffix) {
-  file += suffix;
-  return file;
-}
-
-bool IsTaken(const fs::path& file) {
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(file, ec);
-  return status.type() != fs::file_type::not_found;  // unknown counts as taken
-}
-
-std::string Timestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32] = {};
-  std::strftime(text, sizeof(text), "%Y%m%d-%H%M%S", &local);
-  return text;
-}
-
-struct SetAside {
-  fs::path target;  // where the store file went; empty when it did not move
-  std::string error;
-};
-
-// Renames the file and its side files to a fresh name; nothing existing is ever replaced.
-SetAside MoveAside(const fs::path& file) {
-  constexpr std::string_view kSideFiles[] = {"-wal", "-shm"};
-  const std::string stamp = file.filename().string() + ".damaged-" + Timestamp();
-  fs::path target;
-  for (int n = 1; target.empty(); ++n) {
-    if (n > 1000) return {{}, "no free name next to it"};
-    fs::path candidate = file.parent_path() / (n == 1 ? stamp : stamp + "-" + std::to_string(n));
-    bool free = !IsTaken(candidate);
-    for (std::string_view side : kSideFiles) {
-      free = free && !IsTaken(WithSuffix(candidate, side));
-    }
-    if (free) target = std::move(candidate);
-  }
-  std::error_code ec;
-  fs::rename(file, target, ec);
-  if (ec) return {{}, ec.message()};
-  SetAside result{target, {}};
-  // A journal left behind would be replayed into the new store.
-  for (std::string_view side : kSideFiles) {
-    const fs::path from = WithSuffix(file, side);
-    if (!IsTaken(from)) continue;
-    fs::rename(from, WithSuffix(target, side), ec);
-    if (ec) {
-      result.error = "cannot move " + from.string() + ": " + ec.message();
-      return result;
-    }
-  }
-  return result;
 }
 
 constexpr char kKeepingInMemory[] = "; keeping preferences in memory for this run";
@@ -210,7 +98,8 @@ std::unique_ptr<Preferences> Preferences::Open(const std::filesystem::path& path
     return InMemory();
   }
 
-  const SetAside aside = MoveAside(path);
+  // A journal left behind would be replayed into the new store: it moves along.
+  const detail::SetAsideResult aside = detail::SetFileAside(path, {"-wal", "-shm"});
   if (!aside.error.empty()) {
     Log::Error("Preferences store " + path.string() + " is unreadable (" + first.reason +
                ") and could not be moved aside (" + aside.error + ")" + kKeepingInMemory);
@@ -257,7 +146,7 @@ Preferences::Outcome Preferences::Connect(const std::filesystem::path& file) {
     return {Status::Damaged, "not a SQLite database"};
   }
   const auto failure = [this](int rc) {
-    const Status status = IsOutOfReach(rc) ? Status::Unavailable : Status::Damaged;
+    const Status status = SqliteIsOutOfReach(rc) ? Status::Unavailable : Status::Damaged;
     return Outcome{status, _db != nullptr ? sqlite3_errmsg(_db) : sqlite3_errstr(rc)};
   };
 
@@ -270,29 +159,30 @@ Preferences::Outcome Preferences::Connect(const std::filesystem::path& file) {
   sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
   std::string verdict;
-  rc = Query(_db, "PRAGMA quick_check", [&](sqlite3_stmt* row) {
-    if (verdict.empty()) verdict = Text(row, 0);
+  rc = SqliteQuery(_db, "PRAGMA quick_check", [&](sqlite3_stmt* row) {
+    if (verdict.empty()) verdict = SqliteText(row, 0);
   });
   if (rc != SQLITE_OK) return failure(rc);
   if (verdict != "ok") return {Status::Damaged, "failed the integrity check: " + verdict};
 
   int tables = 0;
   bool ours = false;
-  rc = Query(_db,
-             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-             "ESCAPE '\\'",
-             [&](sqlite3_stmt* row) {
-               ++tables;
-               ours = ours || Text(row, 0) == "preferences";
-             });
+  rc = SqliteQuery(
+      _db,
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+      "ESCAPE '\\'",
+      [&](sqlite3_stmt* row) {
+        ++tables;
+        ours = ours || SqliteText(row, 0) == "preferences";
+      });
   if (rc != SQLITE_OK) return failure(rc);
   if (tables > 0 && !ours) {
     return {Status::Damaged, "a foreign SQLite database without a preferences table"};
   }
   if (ours) {
     std::set<std::string> columns;
-    rc = Query(_db, "PRAGMA table_info(preferences)",
-               [&](sqlite3_stmt* row) { columns.insert(Text(row, 1)); });
+    rc = SqliteQuery(_db, "PRAGMA table_info(preferences)",
+                     [&](sqlite3_stmt* row) { columns.insert(SqliteText(row, 1)); });
     if (rc != SQLITE_OK) return failure(rc);
     if (columns != kColumns) {
       return {Status::Damaged, "a foreign SQLite database with other preferences columns"};
@@ -301,14 +191,15 @@ Preferences::Outcome Preferences::Connect(const std::filesystem::path& file) {
 
   if (!inMemory) {
     std::string mode;
-    rc = Query(_db, "PRAGMA journal_mode=WAL", [&](sqlite3_stmt* row) { mode = Text(row, 0); });
+    rc = SqliteQuery(_db, "PRAGMA journal_mode=WAL",
+                     [&](sqlite3_stmt* row) { mode = SqliteText(row, 0); });
     if (rc != SQLITE_OK) return failure(rc);
     if (mode != "wal") return {Status::Unavailable, "cannot use write-ahead logging"};
-    rc = Exec(_db, "PRAGMA synchronous=FULL");
+    rc = SqliteExec(_db, "PRAGMA synchronous=FULL");
     if (rc != SQLITE_OK) return failure(rc);
   }
   if (!ours) {
-    rc = Exec(_db, kCreateTable);
+    rc = SqliteExec(_db, kCreateTable);
     if (rc != SQLITE_OK) return failure(rc);
   }
 
@@ -323,8 +214,8 @@ Preferences::Outcome Preferences::Connect(const std::filesystem::path& file) {
   }
 
   std::vector<std::string> unreadable;
-  rc = Query(_db, "SELECT key, kind, value FROM preferences", [&](sqlite3_stmt* row) {
-    std::string key = Text(row, 0);
+  rc = SqliteQuery(_db, "SELECT key, kind, value FROM preferences", [&](sqlite3_stmt* row) {
+    std::string key = SqliteText(row, 0);
     if (std::optional<Value> value = Decode(row)) {
       _values.insert_or_assign(std::move(key), std::move(*value));
     } else {
@@ -373,7 +264,8 @@ bool Preferences::Run(sqlite3_stmt* statement, int bound, const std::string& act
 }
 
 void Preferences::Put(std::string_view key, const Value& value) {
-  int bound = sqlite3_bind_text64(_put, 1, Bytes(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+  int bound =
+      sqlite3_bind_text64(_put, 1, SqliteBytes(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
   const auto bindValue = [this](const auto& v) {
     using T = std::decay_t<decltype(v)>;
     if constexpr (std::is_same_v<T, int>) {
@@ -384,9 +276,9 @@ void Preferences::Put(std::string_view key, const Value& value) {
       return rc != SQLITE_OK ? rc : sqlite3_bind_int64(_put, 3, std::bit_cast<std::uint32_t>(v));
     } else {
       const int rc = sqlite3_bind_int(_put, 2, kString);
-      return rc != SQLITE_OK
-                 ? rc
-                 : sqlite3_bind_text64(_put, 3, Bytes(v), v.size(), SQLITE_STATIC, SQLITE_UTF8);
+      return rc != SQLITE_OK ? rc
+                             : sqlite3_bind_text64(_put, 3, SqliteBytes(v), v.size(), SQLITE_STATIC,
+                                                   SQLITE_UTF8);
     }
   };
   if (bound == SQLITE_OK) bound = std::visit(bindValue, value);
@@ -428,7 +320,7 @@ bool Preferences::HasKey(std::string_view key) const {
 
 void Preferences::DeleteKey(std::string_view key) {
   const int bound =
-      sqlite3_bind_text64(_delete, 1, Bytes(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+      sqlite3_bind_text64(_delete, 1, SqliteBytes(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
   if (!Run(_delete, bound, "delete \"" + std::string(key) + "\"")) return;
   const auto it = _values.find(key);
   if (it != _values.end()) _values.erase(it);

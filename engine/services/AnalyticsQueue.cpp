@@ -2,12 +2,11 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "engine/core/Log.h"
-#include "engine/services/RemoteFiles.h"
+#include "engine/core/detail/FileChores.h"
+#include "engine/core/detail/Sqlite.h"
 
 namespace engine::detail {
 namespace {
@@ -23,62 +22,15 @@ const std::set<std::string> kColumns = {"seq", "id", "name", "time", "fields"};
 // A write blocked by another process holding the file stalls the game at most this long.
 constexpr int kBusyTimeoutMs = 250;
 
-std::string Text(sqlite3_stmt* statement, int column) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  if (text == nullptr) return {};
-  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
-}
+using detail::HasSqliteHeaderOrIsEmpty;
+using detail::SqliteBytes;
+using detail::SqliteExec;
+using detail::SqliteQuery;
+using detail::SqliteText;
 
-template <typename Row>
-int Query(sqlite3* db, const char* sql, Row&& row) {
-  sqlite3_stmt* statement = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-  if (rc == SQLITE_OK) {
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-      row(statement);
-    if (rc == SQLITE_DONE) rc = SQLITE_OK;
-  }
-  sqlite3_finalize(statement);
-  return rc;
-}
-
-int Exec(sqlite3* db, const char* sql) {
-  return Query(db, sql, [](sqlite3_stmt*) {});
-}
-
+// An I/O error here is out of reach too: the queue must never set aside a store it could not read.
 bool IsOutOfReach(int rc) {
-  switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_READONLY:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-    case SQLITE_NOMEM:
-    case SQLITE_FULL:
-    case SQLITE_IOERR:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Checked before SQLite opens the file, so a foreign file is never written to.
-bool HasSqliteHeaderOrIsEmpty(const fs::path& file) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return true;
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec || size == 0) return true;
-  static constexpr char kMagic[] = "SQLite format 3";  // the terminating NUL is part of it
-  char head[sizeof(kMagic)] = {};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return true;
-  in.read(head, sizeof(head));
-  return in.gcount() == sizeof(head) && std::memcmp(head, kMagic, sizeof(kMagic)) == 0;
-}
-
-const char* Bytes(const std::string& text) {
-  return text.empty() ? "" : text.data();  // SQLite binds a null pointer as NULL
+  return detail::SqliteIsOutOfReach(rc) || (rc & 0xff) == SQLITE_IOERR;
 }
 
 // Runs a prepared statement once and resets it; SQLITE_DONE on success.
@@ -156,8 +108,8 @@ std::string AnalyticsQueue::Connect(const fs::path& file, bool& damaged) {
   sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
   std::string verdict;
-  rc = Query(_db, "PRAGMA quick_check", [&](sqlite3_stmt* row) {
-    if (verdict.empty()) verdict = Text(row, 0);
+  rc = SqliteQuery(_db, "PRAGMA quick_check", [&](sqlite3_stmt* row) {
+    if (verdict.empty()) verdict = SqliteText(row, 0);
   });
   if (rc != SQLITE_OK) return failure(rc);
   if (verdict != "ok") {
@@ -166,13 +118,14 @@ std::string AnalyticsQueue::Connect(const fs::path& file, bool& damaged) {
   }
   int tables = 0;
   bool ours = false;
-  rc = Query(_db,
-             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-             "ESCAPE '\\'",
-             [&](sqlite3_stmt* row) {
-               ++tables;
-               ours = ours || Text(row, 0) == "reports";
-             });
+  rc = SqliteQuery(
+      _db,
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+      "ESCAPE '\\'",
+      [&](sqlite3_stmt* row) {
+        ++tables;
+        ours = ours || SqliteText(row, 0) == "reports";
+      });
   if (rc != SQLITE_OK) return failure(rc);
   if (tables > 0 && !ours) {
     damaged = true;
@@ -180,8 +133,8 @@ std::string AnalyticsQueue::Connect(const fs::path& file, bool& damaged) {
   }
   if (ours) {
     std::set<std::string> columns;
-    rc = Query(_db, "PRAGMA table_info(reports)",
-               [&](sqlite3_stmt* row) { columns.insert(Text(row, 1)); });
+    rc = SqliteQuery(_db, "PRAGMA table_info(reports)",
+                     [&](sqlite3_stmt* row) { columns.insert(SqliteText(row, 1)); });
     if (rc != SQLITE_OK) return failure(rc);
     if (columns != kColumns) {
       damaged = true;
@@ -190,15 +143,16 @@ std::string AnalyticsQueue::Connect(const fs::path& file, bool& damaged) {
   }
   if (!inMemory) {
     std::string mode;
-    rc = Query(_db, "PRAGMA journal_mode=WAL", [&](sqlite3_stmt* row) { mode = Text(row, 0); });
+    rc = SqliteQuery(_db, "PRAGMA journal_mode=WAL",
+                     [&](sqlite3_stmt* row) { mode = SqliteText(row, 0); });
     if (rc != SQLITE_OK) return failure(rc);
     if (mode != "wal") return "cannot use write-ahead logging";
     // FULL: each commit reaches the disk before the call returns, a power cut included.
-    rc = Exec(_db, "PRAGMA synchronous=FULL");
+    rc = SqliteExec(_db, "PRAGMA synchronous=FULL");
     if (rc != SQLITE_OK) return failure(rc);
   }
   if (!ours) {
-    rc = Exec(_db, kCreateTable);
+    rc = SqliteExec(_db, kCreateTable);
     if (rc != SQLITE_OK) return failure(rc);
   }
   rc = sqlite3_prepare_v3(_db, "INSERT INTO reports (id, name, time, fields) VALUES (?, ?, ?, ?)",
@@ -208,7 +162,7 @@ std::string AnalyticsQueue::Connect(const fs::path& file, bool& damaged) {
                           &_delete, nullptr);
   if (rc != SQLITE_OK) return failure(rc);
   std::size_t rows = 0;
-  rc = Query(_db, "SELECT count(*) FROM reports", [&](sqlite3_stmt* row) {
+  rc = SqliteQuery(_db, "SELECT count(*) FROM reports", [&](sqlite3_stmt* row) {
     rows = static_cast<std::size_t>(sqlite3_column_int64(row, 0));
   });
   if (rc != SQLITE_OK) return failure(rc);
@@ -232,16 +186,16 @@ void AnalyticsQueue::Disconnect() {
 std::string AnalyticsQueue::Append(const QueuedReport& report) {
   std::lock_guard lock(_mutex);
   if (_insert == nullptr) return "the queue is not open";
-  int rc = sqlite3_bind_text(_insert, 1, Bytes(report.id), static_cast<int>(report.id.size()),
+  int rc = sqlite3_bind_text(_insert, 1, SqliteBytes(report.id), static_cast<int>(report.id.size()),
                              SQLITE_STATIC);
   if (rc == SQLITE_OK) {
-    rc = sqlite3_bind_text64(_insert, 2, Bytes(report.name), report.name.size(), SQLITE_STATIC,
-                             SQLITE_UTF8);
+    rc = sqlite3_bind_text64(_insert, 2, SqliteBytes(report.name), report.name.size(),
+                             SQLITE_STATIC, SQLITE_UTF8);
   }
   if (rc == SQLITE_OK) rc = sqlite3_bind_int64(_insert, 3, report.timeMs);
   if (rc == SQLITE_OK) {
-    rc = sqlite3_bind_text64(_insert, 4, Bytes(report.fields), report.fields.size(), SQLITE_STATIC,
-                             SQLITE_UTF8);
+    rc = sqlite3_bind_text64(_insert, 4, SqliteBytes(report.fields), report.fields.size(),
+                             SQLITE_STATIC, SQLITE_UTF8);
   }
   if (rc != SQLITE_OK) {
     sqlite3_reset(_insert);
@@ -273,8 +227,8 @@ std::vector<QueuedReport> AnalyticsQueue::Oldest(std::size_t count,
   }
   if (rc == SQLITE_OK) {
     while (reports.size() < count && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
-      QueuedReport report{Text(statement, 0), Text(statement, 1),
-                          sqlite3_column_int64(statement, 2), Text(statement, 3)};
+      QueuedReport report{SqliteText(statement, 0), SqliteText(statement, 1),
+                          sqlite3_column_int64(statement, 2), SqliteText(statement, 3)};
       if (skip.count(report.id) == 0) reports.push_back(std::move(report));
     }
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) rc = SQLITE_OK;
@@ -287,21 +241,22 @@ std::vector<QueuedReport> AnalyticsQueue::Oldest(std::size_t count,
 std::string AnalyticsQueue::Delete(const std::set<std::string>& ids) {
   std::lock_guard lock(_mutex);
   if (_delete == nullptr) return "the queue is not open";
-  if (Exec(_db, "BEGIN IMMEDIATE") != SQLITE_OK) return sqlite3_errmsg(_db);
+  if (SqliteExec(_db, "BEGIN IMMEDIATE") != SQLITE_OK) return sqlite3_errmsg(_db);
   std::size_t deleted = 0;
   for (const std::string& id : ids) {
-    int rc = sqlite3_bind_text(_delete, 1, Bytes(id), static_cast<int>(id.size()), SQLITE_STATIC);
+    int rc =
+        sqlite3_bind_text(_delete, 1, SqliteBytes(id), static_cast<int>(id.size()), SQLITE_STATIC);
     if (rc == SQLITE_OK) rc = StepOnce(_delete);
     if (rc != SQLITE_DONE) {
       const std::string reason = sqlite3_errmsg(_db);
-      Exec(_db, "ROLLBACK");
+      SqliteExec(_db, "ROLLBACK");
       return reason;
     }
     deleted += static_cast<std::size_t>(sqlite3_changes(_db));
   }
-  if (Exec(_db, "COMMIT") != SQLITE_OK) {
+  if (SqliteExec(_db, "COMMIT") != SQLITE_OK) {
     const std::string reason = sqlite3_errmsg(_db);
-    Exec(_db, "ROLLBACK");
+    SqliteExec(_db, "ROLLBACK");
     return reason;
   }
   _rows -= deleted;

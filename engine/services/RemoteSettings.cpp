@@ -9,7 +9,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/services/RemoteDocument.h"
-#include "engine/services/RemoteFiles.h"
+#include "engine/core/detail/FileChores.h"
 #include "engine/services/RemoteHttp.h"
 
 namespace engine {

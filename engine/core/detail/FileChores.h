@@ -1,6 +1,6 @@
 #pragma once
-// File chores of the remote settings cache and the analytics queue: bounded reads, atomic
-// replacement, and setting a damaged file aside. Internal to engine/services.
+// File chores of the engine's stores (preferences, remote settings cache, analytics queue):
+// bounded reads, atomic replacement, and setting a damaged file aside. Internal to the engine.
 #include <cstddef>
 #include <filesystem>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "engine/services/RemoteFiles.h"
+#include "engine/core/detail/FileChores.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

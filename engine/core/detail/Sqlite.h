@@ -1,0 +1,46 @@
+#pragma once
+// Small SQLite helpers shared by the engine's stores (preferences, analytics queue).
+// Internal to the engine: the game never sees SQLite.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace engine::detail {
+
+/// The text of a column (may hold NUL bytes).
+std::string SqliteText(sqlite3_stmt* statement, int column);
+
+/// Runs `sql` to the end, handing each row to `row`; the SQLite result code (SQLITE_OK when done).
+template <typename Row>
+int SqliteQuery(sqlite3* db, const char* sql, Row&& row) {
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  if (rc == SQLITE_OK) {
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+      row(statement);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  sqlite3_finalize(statement);
+  return rc;
+}
+
+inline int SqliteExec(sqlite3* db, const char* sql) {
+  return SqliteQuery(db, sql, [](sqlite3_stmt*) {});
+}
+
+/// Codes that say the file is out of reach (locked, no permission, disk full), not damaged:
+/// such a file is left alone rather than set aside.
+bool SqliteIsOutOfReach(int rc);
+
+/// True for a missing or empty file or one that starts like an SQLite database. Checked before
+/// SQLite opens a file, so a foreign file is never written to.
+bool HasSqliteHeaderOrIsEmpty(const std::filesystem::path& file);
+
+/// SQLite binds a null pointer as NULL, even with a length of zero.
+inline const char* SqliteBytes(std::string_view text) {
+  return text.empty() ? "" : text.data();
+}
+
+}  // namespace engine::detail
