@@ -22,7 +22,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/assets/FieldCodec.h"
-#include "engine/physics/Bounds.h"
+#include "engine/core/Bounds.h"
 
 namespace engine {
 

@@ -17,7 +17,7 @@
 
 #include "engine/assets/Registry.h"
 #include "engine/fx/Material.h"
-#include "engine/physics/Bounds.h"
+#include "engine/core/Bounds.h"
 #include "engine/scene/Component.h"
 
 namespace engine {

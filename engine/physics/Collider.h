@@ -26,7 +26,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/physics/Bounds.h"
+#include "engine/core/Bounds.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
