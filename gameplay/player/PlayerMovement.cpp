@@ -1,0 +1,97 @@
+#include "gameplay/player/PlayerMovement.h"
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "core/ActionManager.h"
+#include "core/CoreManager.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/InputSystem.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "gameplay/player/PlayerStateController.h"
+
+using Core::Managers::ActionManager;
+using Core::Managers::CoreManager;
+using PlayerState = PlayerStateController::PlayerState;
+
+namespace {
+constexpr glm::vec3 kForward{0.0f, 0.0f, 1.0f};
+constexpr glm::vec3 kWorldUp{0.0f, 1.0f, 0.0f};
+}  // namespace
+
+void PlayerMovement::RegisterFields(engine::TypeBuilder<PlayerMovement>& t) {
+  t.Field("moveSpeed", &PlayerMovement::moveSpeed)
+      .Field("sideWaysMoveSpeed", &PlayerMovement::sideWaysMoveSpeed)
+      .Field("maxSidewaysMovementSpeed", &PlayerMovement::maxSidewaysMovementSpeed)
+      .Field("maxSidewaysXMovementAmount", &PlayerMovement::maxSidewaysXMovementAmount)
+      .Field("minSidewaysXMovementAmount", &PlayerMovement::minSidewaysXMovementAmount);
+}
+
+void PlayerMovement::Start() {
+  _coreManager = CoreManager::Instance();
+  world().Service<engine::InputSystem>().OnFingerUpdate.Add<&PlayerMovement::HandleInput>(this);
+  _playerStateController = GetComponent<PlayerStateController>();
+  // Missing neighbours are set-up faults: the hand then never runs or steers, but nothing crashes.
+  if (!_coreManager) engine::Log::Error("PlayerMovement found no CoreManager; the hand stays put");
+  if (!_playerStateController)
+    engine::Log::Error("PlayerMovement needs a PlayerStateController on its object");
+  if (ActionManager* hub = ActionManager::Instance()) {
+    hub->OnNewLevelLoaded.Add<&PlayerMovement::ResetOnGameStart>(this);
+  } else {
+    engine::Log::Error("PlayerMovement found no ActionManager; the hand is not reset per level");
+  }
+}
+
+void PlayerMovement::Update() {
+  if (!IsRunning()) return;
+  transform().SetPosition(transform().position() + kForward * moveSpeed * time().deltaTime());
+}
+
+bool PlayerMovement::IsRunning() const {
+  return _coreManager && _coreManager->IsGameStarted() && _playerStateController &&
+         _playerStateController->playerState == PlayerState::Running;
+}
+
+void PlayerMovement::HandleInput(const engine::Finger& finger) {
+  if (IsRunning()) {
+    Steer(finger);
+  } else if (_playerStateController &&
+             _playerStateController->playerState == PlayerState::LevelEnd) {
+    // Aiming needs no started game: the win has already cleared the flag.
+    Aim(finger);
+  }
+}
+
+void PlayerMovement::Steer(const engine::Finger& finger) {
+  float step = finger.screenDelta.x * sideWaysMoveSpeed * time().deltaTime();
+  step = glm::clamp(step, -maxSidewaysMovementSpeed, maxSidewaysMovementSpeed);
+  glm::vec3 position = transform().position();
+  float x = position.x + step;
+  // Lower bound first, so crossed bounds resolve to the lower one.
+  if (x < minSidewaysXMovementAmount) {
+    x = minSidewaysXMovementAmount;
+  } else if (x > maxSidewaysXMovementAmount) {
+    x = maxSidewaysXMovementAmount;
+  }
+  position.x = x;
+  transform().SetPosition(position);
+}
+
+void PlayerMovement::Aim(const engine::Finger& finger) {
+  engine::Camera* camera = engine::Camera::main(world());
+  if (camera == nullptr) return;
+  const engine::Ray ray =
+      camera->ScreenPointToRay(glm::vec3(finger.screenPosition.x, finger.screenPosition.y, 0.0f));
+  engine::RaycastHit hit;
+  if (!world().Service<engine::PhysicsWorld>().Raycast(ray.origin, ray.direction, kAimMaxDistance,
+                                                       1u << kAimLayer, hit)) {
+    return;
+  }
+  transform().LookAt(hit.point, kWorldUp);
+}
+
+void PlayerMovement::ResetOnGameStart() {
+  transform().SetPosition(glm::vec3(0.0f));
+}
