@@ -1,5 +1,12 @@
 #include "gameplay/GameplayTypes.h"
 
 #include "engine/assets/Registry.h"
+#include "gameplay/level/LevelTypes.h"
+#include "gameplay/nails/NailTypes.h"
+#include "gameplay/player/PlayerTypes.h"
 
-void RegisterGameplayTypes(engine::Registry& /*registry*/) {}
+void RegisterGameplayTypes(engine::Registry& registry) {
+  RegisterNailTypes(registry);
+  RegisterPlayerTypes(registry);
+  RegisterLevelTypes(registry);
+}

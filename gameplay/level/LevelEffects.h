@@ -1,0 +1,28 @@
+#pragma once
+// Small helpers the level objects share.
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include <glm/glm.hpp>
+
+namespace engine {
+class ObjectTemplate;
+class SceneObject;
+class World;
+}  // namespace engine
+
+/// Copies `effect` as a root of the active scene at `position` with no rotation and plays its
+/// particle system. The copy ends by its own stop settings. nullptr when nothing was built.
+engine::SceneObject* PlayParticleCopy(engine::World& world, const engine::ObjectTemplate* effect,
+                                      const glm::vec3& position);
+
+/// Moves `object` under the placed level (LevelManager.ActiveLevelObject), keeping its world
+/// position, so it vanishes with the level. Without a placed level it becomes a root of its
+/// scene, which still takes it out of the object that released it.
+void AdoptIntoLevel(engine::SceneObject& object);
+
+/// Writes one error line "<who> is missing <a>, <b>" naming every field whose flag is false, or
+/// nothing when all are set. The object then plays on without what is missing.
+void ReportMissingFields(const std::string& who,
+                         std::initializer_list<std::pair<const char*, bool>> fields);

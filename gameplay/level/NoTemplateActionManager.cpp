@@ -1,0 +1,16 @@
+#include "gameplay/level/NoTemplateActionManager.h"
+
+void NoTemplateActionManager::TriggerGoodBad(bool isGood) {
+  // Raise does nothing without handlers, which is what an unbound hub should do.
+  if (isGood) {
+    GoodThingHappened.Raise();
+  } else {
+    BadThingHappened.Raise();
+  }
+}
+
+void NoTemplateActionManager::ListActionMembers(std::vector<Core::Interfaces::ActionMember>& out) {
+  using Core::Interfaces::ActionMember;
+  out.push_back(ActionMember::Of("GoodThingHappened", GoodThingHappened));
+  out.push_back(ActionMember::Of("BadThingHappened", BadThingHappened));
+}
