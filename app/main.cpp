@@ -14,6 +14,8 @@
 #include "app/CommandLine.h"
 #include "app/RunReport.h"
 #include "camera/CameraTypes.h"
+#include "tools/ToolTypes.h"
+#include "triggers/TriggerTypes.h"
 #include "core/CoreManager.h"
 #include "core/CoreTypes.h"
 #include "core/LevelManager.h"
@@ -161,6 +163,8 @@ int main(int argc, char** argv) {
   RegisterGameplayTypes(registry);
   RegisterGameUiTypes(registry);
   RegisterGameCameraTypes(registry);
+  RegisterGameTriggerTypes(registry);
+  RegisterGameToolTypes(registry);
 
   engine::World world;
   world.settings().version = FINGERFIRE_VERSION;
