@@ -10,6 +10,7 @@
 #include "core/LevelManager.h"
 #include "core/RemoteConfig.h"
 #include "core/SceneLoader.h"
+#include "core/Utils.h"
 #include "core/VantorSettings.h"
 #include "engine/assets/Registry.h"
 
@@ -34,6 +35,7 @@ void RegisterCoreTypes(engine::Registry& registry) {
   registry.AddComponent<::Managers::AnalyticManagerNew>("AnalyticManagerNew");
   registry.AddComponent<RemoteConfig>("RemoteConfig");
   registry.AddComponent<Helpers::SceneLoader>("SceneLoader");
+  registry.AddComponent<Helpers::Utils>("Utils");
 }
 
 }  // namespace Core
