@@ -1,0 +1,67 @@
+#include "triggers/ActionTrigger.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/scene/World.h"
+
+namespace Core::ActionTriggers {
+
+using Enums::EventTypes;
+using Managers::ActionManager;
+
+engine::Ref<ActionManager> ActionTrigger::s_hub;
+
+std::vector<std::string> ActionTrigger::Event::GetEvents() const {
+  return EventsOf(s_hub);
+}
+
+std::vector<std::string> ActionTrigger::GetEvents() const {
+  return EventsOf(s_hub);
+}
+
+const DescriptionTable* ActionTrigger::Descriptions() const {
+  return s_hub ? &s_hub->Descriptions : nullptr;
+}
+
+void ActionTrigger::Reset() {
+  ActionManager* hub = RefreshHubCache(s_hub, world());
+  if (hub == nullptr || Events.empty()) return;
+  const std::vector<std::string> names = hub->GetActionNames();
+  for (Event& record : Events) {
+    // Asking for an unknown name would log; an unknown record simply connects nothing later.
+    if (std::find(names.begin(), names.end(), record.eventName) == names.end()) continue;
+    record.eventType = hub->GetActionType(record.eventName);
+  }
+}
+
+void ActionTrigger::Start() {
+  ActionManager* hub = RefreshHubCache(s_hub, world());
+  if (hub == nullptr) {
+    engine::Log::Error("GlobalEventsController not found");
+    return;
+  }
+  // Files carry names only, so the types are derived here, once, as the editor would have.
+  Reset();
+  for (Event& record : Events) {
+    switch (record.eventType) {
+      case EventTypes::Void:
+        hub->ConnectEventToAction(record._event, record.eventName, this);
+        break;
+      case EventTypes::Int:
+        hub->ConnectEventToAction(record._eventInt, record.eventName, this);
+        break;
+      case EventTypes::Float:
+        hub->ConnectEventToAction(record._eventFloat, record.eventName, this);
+        break;
+      case EventTypes::Bool:
+        hub->ConnectEventToAction(record._eventBool, record.eventName, this);
+        break;
+      case EventTypes::String:
+        hub->ConnectEventToAction(record._eventString, record.eventName, this);
+        break;
+    }
+  }
+}
+
+}  // namespace Core::ActionTriggers

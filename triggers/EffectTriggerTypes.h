@@ -1,0 +1,6 @@
+#pragma once
+namespace engine {
+class Registry;
+}
+/// Registers the material, particle and timing components with their fields.
+void RegisterEffectTriggerTypes(engine::Registry& registry);
