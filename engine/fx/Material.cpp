@@ -9,18 +9,16 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/detail/Serial.h"
 
 namespace engine {
 namespace {
 
 std::uint64_t NextVersion() {
-  static std::uint64_t counter = 0;
-  return ++counter;
+  return detail::NextSerial();
 }
-
 std::uint64_t NextUniqueId() {
-  static std::uint64_t counter = 0;
-  return ++counter;
+  return detail::NextSerial();
 }
 
 const char* KindName(ShaderPropertyKind kind) {

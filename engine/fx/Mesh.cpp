@@ -8,19 +8,17 @@
 
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Log.h"
+#include "engine/core/detail/Serial.h"
 #include "engine/fx/MeshLibrary.h"
 
 namespace engine {
 namespace {
 
 std::uint64_t NextVersion() {
-  static std::uint64_t counter = 0;
-  return ++counter;
+  return detail::NextSerial();
 }
-
 std::uint64_t NextUniqueId() {
-  static std::uint64_t counter = 0;
-  return ++counter;
+  return detail::NextSerial();
 }
 
 bool Finite(const glm::vec3& v) {
