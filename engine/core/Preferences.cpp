@@ -158,36 +158,10 @@ Preferences::Outcome Preferences::Connect(const std::filesystem::path& file) {
   // Until the file proves to be ours, closing it must not fold a journal into it.
   sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-  std::string verdict;
-  rc = SqliteQuery(_db, "PRAGMA quick_check", [&](sqlite3_stmt* row) {
-    if (verdict.empty()) verdict = SqliteText(row, 0);
-  });
-  if (rc != SQLITE_OK) return failure(rc);
-  if (verdict != "ok") return {Status::Damaged, "failed the integrity check: " + verdict};
-
-  int tables = 0;
-  bool ours = false;
-  rc = SqliteQuery(
-      _db,
-      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-      "ESCAPE '\\'",
-      [&](sqlite3_stmt* row) {
-        ++tables;
-        ours = ours || SqliteText(row, 0) == "preferences";
-      });
-  if (rc != SQLITE_OK) return failure(rc);
-  if (tables > 0 && !ours) {
-    return {Status::Damaged, "a foreign SQLite database without a preferences table"};
-  }
-  if (ours) {
-    std::set<std::string> columns;
-    rc = SqliteQuery(_db, "PRAGMA table_info(preferences)",
-                     [&](sqlite3_stmt* row) { columns.insert(SqliteText(row, 1)); });
-    if (rc != SQLITE_OK) return failure(rc);
-    if (columns != kColumns) {
-      return {Status::Damaged, "a foreign SQLite database with other preferences columns"};
-    }
-  }
+  const detail::SqliteStoreCheck check = detail::CheckSqliteStore(_db, "preferences", kColumns);
+  if (check.rc != SQLITE_OK) return failure(check.rc);
+  if (check.damaged) return {Status::Damaged, check.reason};
+  const bool ours = check.hasTable;
 
   if (!inMemory) {
     std::string mode;

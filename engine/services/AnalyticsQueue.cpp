@@ -26,6 +26,7 @@ using detail::HasSqliteHeaderOrIsEmpty;
 using detail::SqliteBytes;
 using detail::SqliteExec;
 using detail::SqliteQuery;
+using detail::SqliteStoreCheck;
 using detail::SqliteText;
 
 // An I/O error here is out of reach too: the queue must never set aside a store it could not read.
@@ -107,40 +108,14 @@ std::string AnalyticsQueue::Connect(const fs::path& file, bool& damaged) {
   // Until the file proves to be ours, closing it must not fold a journal into it.
   sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-  std::string verdict;
-  rc = SqliteQuery(_db, "PRAGMA quick_check", [&](sqlite3_stmt* row) {
-    if (verdict.empty()) verdict = SqliteText(row, 0);
-  });
-  if (rc != SQLITE_OK) return failure(rc);
-  if (verdict != "ok") {
+  const SqliteStoreCheck check = detail::CheckSqliteStore(_db, "reports", kColumns);
+  if (check.rc != SQLITE_OK) return failure(check.rc);
+  if (check.damaged) {
     damaged = true;
-    return "failed the integrity check: " + verdict;
+    return check.reason;
   }
-  int tables = 0;
-  bool ours = false;
-  rc = SqliteQuery(
-      _db,
-      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-      "ESCAPE '\\'",
-      [&](sqlite3_stmt* row) {
-        ++tables;
-        ours = ours || SqliteText(row, 0) == "reports";
-      });
-  if (rc != SQLITE_OK) return failure(rc);
-  if (tables > 0 && !ours) {
-    damaged = true;
-    return "a foreign SQLite database without a reports table";
-  }
-  if (ours) {
-    std::set<std::string> columns;
-    rc = SqliteQuery(_db, "PRAGMA table_info(reports)",
-                     [&](sqlite3_stmt* row) { columns.insert(SqliteText(row, 1)); });
-    if (rc != SQLITE_OK) return failure(rc);
-    if (columns != kColumns) {
-      damaged = true;
-      return "a foreign SQLite database with other reports columns";
-    }
-  }
+  const bool ours = check.hasTable;
+
   if (!inMemory) {
     std::string mode;
     rc = SqliteQuery(_db, "PRAGMA journal_mode=WAL",

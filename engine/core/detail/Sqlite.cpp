@@ -40,4 +40,46 @@ bool HasSqliteHeaderOrIsEmpty(const std::filesystem::path& file) {
   return in.gcount() == sizeof(head) && std::memcmp(head, kMagic, sizeof(kMagic)) == 0;
 }
 
+SqliteStoreCheck CheckSqliteStore(sqlite3* db, const std::string& table,
+                                  const std::set<std::string>& columns) {
+  SqliteStoreCheck check;
+  std::string verdict;
+  check.rc = SqliteQuery(db, "PRAGMA quick_check", [&](sqlite3_stmt* row) {
+    if (verdict.empty()) verdict = SqliteText(row, 0);
+  });
+  if (check.rc != SQLITE_OK) return check;
+  if (verdict != "ok") {
+    check.damaged = true;
+    check.reason = "failed the integrity check: " + verdict;
+    return check;
+  }
+  int tables = 0;
+  check.rc = SqliteQuery(
+      db,
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+      "ESCAPE '\\'",
+      [&](sqlite3_stmt* row) {
+        ++tables;
+        check.hasTable = check.hasTable || SqliteText(row, 0) == table;
+      });
+  if (check.rc != SQLITE_OK) return check;
+  if (tables > 0 && !check.hasTable) {
+    check.damaged = true;
+    check.reason = "a foreign SQLite database without a " + table + " table";
+    return check;
+  }
+  if (check.hasTable) {
+    std::set<std::string> found;
+    const std::string info = "PRAGMA table_info(" + table + ")";
+    check.rc =
+        SqliteQuery(db, info.c_str(), [&](sqlite3_stmt* row) { found.insert(SqliteText(row, 1)); });
+    if (check.rc != SQLITE_OK) return check;
+    if (found != columns) {
+      check.damaged = true;
+      check.reason = "a foreign SQLite database with other " + table + " columns";
+    }
+  }
+  return check;
+}
+
 }  // namespace engine::detail

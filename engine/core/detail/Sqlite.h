@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,19 @@ bool SqliteIsOutOfReach(int rc);
 /// True for a missing or empty file or one that starts like an SQLite database. Checked before
 /// SQLite opens a file, so a foreign file is never written to.
 bool HasSqliteHeaderOrIsEmpty(const std::filesystem::path& file);
+
+/// What an open database turned out to be: ours (the table with exactly `columns`, or no table
+/// yet), damaged, or unreadable right now.
+struct SqliteStoreCheck {
+  int rc = SQLITE_OK;     // not SQLITE_OK: a query failed (out of reach or damaged by the code)
+  bool damaged = false;   // a failed integrity check or a foreign database
+  bool hasTable = false;  // ours, with its table
+  std::string reason;     // why it is damaged
+};
+
+/// Checks the database's integrity and that its only table is `table` with `columns`.
+SqliteStoreCheck CheckSqliteStore(sqlite3* db, const std::string& table,
+                                  const std::set<std::string>& columns);
 
 /// SQLite binds a null pointer as NULL, even with a length of zero.
 inline const char* SqliteBytes(std::string_view text) {
