@@ -158,3 +158,71 @@ TEST_F(UtilitiesTest, IdentifiersAreMadeOnlyWhileEditingAndNeverReplaced) {
   world.Service<EditMode>().editing = false;
   EXPECT_TRUE(world.CreateObject("P").AddComponent<GUIDGenerator>()->GUID().empty());
 }
+
+namespace {
+
+// The built shapes are their parts: counts show nothing is left out, and a few points show the
+// parts sit where the shape says.
+TEST(DebugDrawShapes, BuiltShapesAreMadeOfTheirParts) {
+  engine::World world;
+  DebugDraw& draw = world.Service<DebugDraw>();
+  draw.Cylinder({0, 0, 0}, {0, 2, 0}, 1.0f, 8);
+  draw.Cone({0, 0, 0}, {0, 0, 3}, 1.0f, 8);
+  EXPECT_TRUE(draw.shapes().empty());  // off: nothing
+
+  draw.enabled = true;
+  struct Case {
+    const char* name;
+    std::size_t shapes;
+    void (*make)(DebugDraw&);
+  };
+  const Case cases[] = {
+      {"cylinder: two circles and four sides", 2 * 8 + 4,
+       [](DebugDraw& d) {
+         d.Cylinder({0, 0, 0}, {0, 2, 0}, 1.0f, 8);
+       }},
+      {"cone: one circle and four sides", 8 + 4,
+       [](DebugDraw& d) {
+         d.Cone({0, 0, 0}, {0, 0, 3}, 1.0f, 8);
+       }},
+      {"capsule: two spheres and four sides", 2 + 4,
+       [](DebugDraw& d) {
+         d.Capsule({0, 0, 0}, {0, 0, 1}, 0.5f);
+       }},
+      {"plane: four edges and the normal", 4 + 1,
+       [](DebugDraw& d) {
+         d.Plane({0, 0, 0}, {0, 1, 0}, 2.0f);
+       }},
+      {"box cast: two boxes and eight sweeps", 2 + 8,
+       [](DebugDraw& d) {
+         d.BoxCast({0, 0, 0}, {1, 1, 1}, {0, 0, 1}, 5.0f);
+       }},
+      {"degenerate cylinder: nothing", 0,
+       [](DebugDraw& d) {
+         d.Cylinder({1, 1, 1}, {1, 1, 1}, 1.0f);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    draw.Clear();
+    c.make(draw);
+    EXPECT_EQ(draw.shapes().size(), c.shapes);
+  }
+
+  draw.Clear();
+  draw.Cylinder({0, 0, 0}, {0, 2, 0}, 1.0f, 8);
+  const DebugDraw::Shape& side = draw.shapes()[16];
+  EXPECT_NEAR(side.a.y, 0.0f, 1e-5f);
+  EXPECT_NEAR(side.b.y, 2.0f, 1e-5f);
+  EXPECT_NEAR(glm::length(glm::vec2(side.a.x, side.a.z)), 1.0f, 1e-5f);
+
+  draw.Clear();
+  const glm::vec3 corners[8] = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1},
+                                {-2, -2, 5}, {2, -2, 5}, {2, 2, 5}, {-2, 2, 5}};
+  draw.Frustum(corners);
+  ASSERT_EQ(draw.shapes().size(), 12u);
+  EXPECT_EQ(draw.shapes()[8].a, corners[0]);
+  EXPECT_EQ(draw.shapes()[8].b, corners[4]);
+}
+
+}  // namespace
