@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/ScratchFolder.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -159,22 +161,14 @@ class MaterialFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::RegisterRenderTypes(engine::Registry::Get());
-    root = fs::temp_directory_path() /
-           ("ff_material_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root / "materials");
-    store().SetRoot(root);
+    store().SetRoot(folder.path());
   }
-  void TearDown() override { fs::remove_all(root); }
 
   engine::AssetStore& store() { return world.Service<engine::AssetStore>(); }
-  void Write(const std::string& path, const std::string& text) {
-    std::ofstream(root / path) << text;
-  }
+  void Write(const std::string& path, const std::string& text) { folder.Write(path, text); }
 
+  testsupport::ScratchFolder folder{"ff_material"};
   engine::World world;
-  fs::path root;
 };
 
 TEST_F(MaterialFileTest, AMaterialLoadsWithItsShaderValuesAndKeywords) {
@@ -244,7 +238,7 @@ TEST_F(MaterialFileTest, BadMaterialFilesAreRefusedWithOneLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write("materials/bad.json", c.text);
-    store().SetRoot(root);  // forget the previous case's file
+    store().SetRoot(folder.path());  // forget the previous case's file
     engine::LogCapture log;
     EXPECT_EQ(store().Load<Material>("materials/bad.json"), nullptr);
     ASSERT_EQ(log.Count(LogLevel::Error), 1u);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/ScratchFolder.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -262,22 +264,14 @@ class RendererFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::RegisterRenderTypes(engine::Registry::Get());
-    root = fs::temp_directory_path() /
-           ("ff_renderer_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root / "materials");
-    store().SetRoot(root);
+    store().SetRoot(folder.path());
   }
-  void TearDown() override { fs::remove_all(root); }
 
   engine::AssetStore& store() { return world.Service<engine::AssetStore>(); }
-  void Write(const std::string& path, const std::string& text) {
-    std::ofstream(root / path) << text;
-  }
+  void Write(const std::string& path, const std::string& text) { folder.Write(path, text); }
 
+  testsupport::ScratchFolder folder{"ff_renderer"};
   engine::World world;
-  fs::path root;
 };
 
 TEST_F(RendererFileTest, RenderersLoadFromASceneSharingTheirMaterials) {
@@ -344,7 +338,7 @@ TEST_F(RendererFileTest, ABadRendererFieldRefusesTheSceneWithOneLine) {
     SCOPED_TRACE(c.name);
     Write("scene.json", std::string(R"({ "name": "S", "objects": [ { "name": "Gate", )") +
                             R"("components": [ )" + c.component + " ] } ] }");
-    store().SetRoot(root);  // forget the previous case's file
+    store().SetRoot(folder.path());  // forget the previous case's file
     engine::LogCapture log;
     engine::ObjectBuilder builder(world, store());
     EXPECT_EQ(builder.LoadScene("scene.json"), nullptr);

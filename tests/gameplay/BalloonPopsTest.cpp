@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/gameplay/TestNails.h"
+
 #include <string>
 #include <vector>
 
@@ -103,15 +105,7 @@ class BalloonPopsTest : public ::testing::Test {
   engine::SceneObject* drop = nullptr;
   engine::ObjectTemplate spark{nlohmann::json::parse(
       R"({ "name": "Spark", "components": [ { "type": "ParticleSystem", "playOnAwake": false } ] })")};
-  engine::PoolTemplate nailTemplate{
-      "nail", [](engine::World& w) {
-        auto& o = w.CreateObject("Nail");
-        o.SetTag("FingerNail");
-        o.AddComponent<engine::BoxCollider>();
-        o.AddComponentWith<engine::Rigidbody>([](auto& b) { b.isKinematic = true; });
-        o.AddComponent<FingerNail>();
-        return &o;
-      }};
+  engine::PoolTemplate nailTemplate = testsupport::BareNailTemplate();
 };
 
 TEST_F(BalloonPopsTest, SetUpShowsHealthWithSizeColourAndRadiusAndHidesTheDrop) {

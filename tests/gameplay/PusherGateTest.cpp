@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/gameplay/TestNails.h"
+
 #include <string>
 #include <vector>
 
@@ -79,15 +81,7 @@ class PusherGateTest : public ::testing::Test {
   engine::WorldText* label = nullptr;
   engine::SceneObject* stack = nullptr;
   VisualPickup* held = nullptr;
-  engine::PoolTemplate nailTemplate{
-      "nail", [](engine::World& w) {
-        auto& o = w.CreateObject("Nail");
-        o.SetTag("FingerNail");
-        o.AddComponent<engine::BoxCollider>();
-        o.AddComponentWith<engine::Rigidbody>([](auto& b) { b.isKinematic = true; });
-        o.AddComponent<FingerNail>();
-        return &o;
-      }};
+  engine::PoolTemplate nailTemplate = testsupport::BareNailTemplate();
 };
 
 TEST_F(PusherGateTest, SetUpConfiguresThePickupFromTheGate) {
