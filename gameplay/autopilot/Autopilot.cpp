@@ -1,0 +1,3 @@
+#include "gameplay/autopilot/Autopilot.h"
+
+void Autopilot::Update() {}
