@@ -5,14 +5,21 @@
 //   fingerfire-tools pattern FILE --template T --shape SHAPE [parameters]
 //                                                add a pattern of template copies to a level file
 //   fingerfire-tools remove-last-pattern FILE    take the last added pattern out again
+//   fingerfire-tools derive FILE...              fill in what the editor would have derived:
+//                                                event types, hollow-box walls, object ids
 //
 // Edits keep the rest of the file as it was (keys keep their order); a pattern is one child
 // object named "Pattern N: shape" holding the copies, so it can be removed as a whole.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +35,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
 #include "gameplay/GameplayTypes.h"
+#include "tools/LevelFileDeriver.h"
 #include "tools/PatternGeometry.h"
 #include "tools/ToolTypes.h"
 #include "triggers/TriggerTypes.h"
@@ -53,7 +61,12 @@ constexpr const char* kUsage =
     "      [--start-radius R] [--grow G] [--delta D] [--constant-distance 1]   spiral\n"
     "      [--size X,Y,Z]                                        cube\n"
     "      [--at X,Y,Z]                                          where the pattern's parent sits\n"
-    "  fingerfire-tools remove-last-pattern FILE\n";
+    "  fingerfire-tools remove-last-pattern FILE\n"
+    "  fingerfire-tools derive FILE...\n"
+    "      sets what the editor derives on a scene or template: each ActionTrigger record's\n"
+    "      eventType (from its eventName), each HollowBox's walls (and the floor and ceiling it\n"
+    "      asks for, placed for its sizes), each GUIDGenerator's missing or duplicated _guid;\n"
+    "      validate reports the same values as errors\n";
 
 constexpr const char* kPatternPrefix = "Pattern ";
 
@@ -136,6 +149,40 @@ bool ValidateFile(const fs::path& content, const std::string& file) {
   return builder.Build(doc, file, nullptr) != nullptr;
 }
 
+std::function<std::uint32_t()> RandomWords() {
+  auto engine = std::make_shared<std::mt19937>(std::random_device{}());
+  return [engine] { return static_cast<std::uint32_t>((*engine)()); };
+}
+
+/// Reports, as errors, what `derive` would set in `file` (run on a copy); false when anything.
+bool CheckDerived(Tools::LevelFileDeriver& deriver, const std::string& file, const ordered& doc) {
+  ordered copy = doc;
+  const std::vector<Tools::FileFinding> findings = deriver.Derive(copy, file);
+  for (const Tools::FileFinding& f : findings) {
+    engine::Log::Error(f.where + ": " + f.problem +
+                       (f.fix.empty() ? "" : " (fingerfire-tools derive sets it)"));
+  }
+  return findings.empty();
+}
+
+/// The derived values of `file` (named `shown` in error lines) and, for a level data asset, of
+/// its level template.
+bool CheckFile(Tools::LevelFileDeriver& deriver, std::set<fs::path>& checked,
+               const fs::path& content, const fs::path& file, const std::string& shown) {
+  std::error_code ec;
+  const fs::path canonical = fs::weakly_canonical(file, ec);
+  if (!checked.insert(ec ? file : canonical).second) return true;  // each file's ids count once
+  std::string text;
+  if (!ReadText(file, text)) return false;
+  const ordered doc = ordered::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return false;  // the load has named it
+  if (!doc.contains("type")) return CheckDerived(deriver, shown, doc);
+  const auto level = doc.find("levelTemplate");
+  if (level == doc.end() || !level->is_string()) return true;
+  const std::string path = level->get<std::string>();
+  return CheckFile(deriver, checked, content, content / path, path);
+}
+
 int Validate(const std::vector<std::string>& args) {
   fs::path content = std::getenv("FINGERFIRE_CONTENT") != nullptr
                          ? std::getenv("FINGERFIRE_CONTENT")
@@ -150,9 +197,12 @@ int Validate(const std::vector<std::string>& args) {
   }
   if (files.empty()) return Fail("validate needs at least one file\n" + std::string(kUsage));
   RegisterEverything();
+  Tools::LevelFileDeriver deriver(RandomWords());
+  std::set<fs::path> checked;
   int bad = 0;
   for (const std::string& file : files) {
-    const bool ok = ValidateFile(content, file);
+    const bool loads = ValidateFile(content, file);
+    const bool ok = CheckFile(deriver, checked, content, file, file) && loads;
     std::printf("%s: %s\n", file.c_str(), ok ? "ok" : "FAILED");
     bad += ok ? 0 : 1;
   }
@@ -303,6 +353,60 @@ int RemoveLastPattern(const std::vector<std::string>& args) {
   return Fail(args[0] + ": has no patterns");
 }
 
+int Derive(const std::vector<std::string>& files) {
+  if (files.empty()) return Fail("derive needs at least one file\n" + std::string(kUsage));
+  RegisterEverything();
+  Tools::LevelFileDeriver deriver(RandomWords());  // one deriver: ids stay unique across files
+  int bad = 0;
+  for (const std::string& file : files) {
+    std::string text;
+    if (!ReadText(file, text)) {
+      std::fprintf(stderr, "fingerfire-tools: %s: cannot be read\n", file.c_str());
+      ++bad;
+      continue;
+    }
+    ordered doc = ordered::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+      std::fprintf(stderr, "fingerfire-tools: %s: not JSON (validate names the fault)\n",
+                   file.c_str());
+      ++bad;
+      continue;
+    }
+    if (doc.is_object() && doc.contains("type") && doc.contains("levelTemplate") &&
+        doc["levelTemplate"].is_string()) {
+      std::fprintf(stderr,
+                   "fingerfire-tools: %s: a level data asset; derive its level template, %s\n",
+                   file.c_str(), doc["levelTemplate"].get<std::string>().c_str());
+      ++bad;
+      continue;
+    }
+    const std::vector<Tools::FileFinding> findings = deriver.Derive(doc, file);
+    bool underivable = false;
+    for (const Tools::FileFinding& f : findings) {
+      if (f.fix.empty()) {
+        std::fprintf(stderr, "fingerfire-tools: %s: %s\n", f.where.c_str(), f.problem.c_str());
+        underivable = true;
+      }
+    }
+    // All or nothing: a file with a fault derive cannot mend keeps every value it had.
+    if (underivable) {
+      std::fprintf(stderr, "fingerfire-tools: %s: not changed\n", file.c_str());
+      ++bad;
+      continue;
+    }
+    if (!findings.empty() && !WriteText(file, doc.dump(2) + "\n")) {
+      std::fprintf(stderr, "fingerfire-tools: %s: cannot be written\n", file.c_str());
+      ++bad;
+      continue;
+    }
+    for (const Tools::FileFinding& f : findings)
+      std::printf("%s: %s; %s\n", f.where.c_str(), f.problem.c_str(), f.fix.c_str());
+    std::printf("%s: %zu value%s derived\n", file.c_str(), findings.size(),
+                findings.size() == 1 ? "" : "s");
+  }
+  return bad == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -315,5 +419,6 @@ int main(int argc, char** argv) {
   if (args[0] == "validate") return Validate(rest);
   if (args[0] == "pattern") return Pattern(rest);
   if (args[0] == "remove-last-pattern") return RemoveLastPattern(rest);
+  if (args[0] == "derive") return Derive(rest);
   return Fail("unknown command '" + args[0] + "'\n" + kUsage);
 }

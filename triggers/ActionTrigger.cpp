@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
+#include "triggers/EventCatalog.h"
 
 namespace Core::ActionTriggers {
 
@@ -18,6 +19,12 @@ std::vector<std::string> ActionTrigger::Event::GetEvents() const {
 
 std::vector<std::string> ActionTrigger::GetEvents() const {
   return EventsOf(s_hub);
+}
+
+bool ActionTrigger::Event::DeriveEventType() {
+  const std::optional<EventTypes> type = KnownEventType(eventName);
+  if (type) eventType = *type;
+  return type.has_value();
 }
 
 const DescriptionTable* ActionTrigger::Descriptions() const {
@@ -41,8 +48,8 @@ void ActionTrigger::Start() {
     engine::Log::Error("GlobalEventsController not found");
     return;
   }
-  // Files carry names only, so the types are derived here, once, as the editor would have.
-  Reset();
+  // The stored types are trusted (loading derived them). A record whose type does not match its
+  // event binds nothing, and the hub names the event and both kinds in an error line.
   for (Event& record : Events) {
     switch (record.eventType) {
       case EventTypes::Void:

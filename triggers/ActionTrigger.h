@@ -26,13 +26,21 @@ class ActionTrigger : public engine::Component {
 
     /// The same choice list as ActionTrigger::GetEvents.
     std::vector<std::string> GetEvents() const;
+    /// Sets eventType to the kind of the event named eventName, as the editor would have; a name
+    /// no event has keeps its stored type. False for such a name.
+    bool DeriveEventType();
 
     static void RegisterFields(engine::TypeBuilder<Event>& t) {
-      t.Field("eventName", &Event::eventName).Field("eventType", &Event::eventType);
+      // Files may carry a stale or no type: every loaded record derives it from its name.
+      t.Field("eventName", &Event::eventName)
+          .Field("eventType", &Event::eventType)
+          .AfterRead([](Event& e) { e.DeriveEventType(); });
     }
   };
 
-  /// Designer-set records. Connected responses are referenced in place: don't resize after Start.
+  /// Designer-set records. Loaded records carry their derived types; records made in code set
+  /// eventType themselves or call Reset. Connected responses are referenced in place: don't
+  /// resize after Start.
   std::vector<Event> Events;
   /// Shown to the designer only.
   std::string ShowEventDescription;

@@ -50,6 +50,7 @@ bool ReadFields(const TypeInfo& type, void* instance, const nlohmann::json& valu
     }
   }
   ctx.location = base;
+  if (type.afterRead) type.afterRead(instance);
   return true;
 }
 

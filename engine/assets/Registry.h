@@ -51,6 +51,8 @@ struct TypeInfo {
   /// A fresh instance (not attached to anything); Component or Asset or record by kind.
   std::function<void*()> create;
   std::function<void(void*)> destroy;
+  /// Runs after a file's fields have been read into an instance (see TypeBuilder::AfterRead).
+  std::function<void(void* instance)> afterRead;
 
   const FieldInfo* FindField(std::string_view field) const;
 };
@@ -95,6 +97,16 @@ class TypeBuilder {
       return FieldCodec<std::decay_t<M>>::Write((static_cast<const C*>(instance)->*getter)());
     };
     Push(std::move(field));
+    return *this;
+  }
+
+  /// A step run after every read of fields from a file into an instance (a component's entry,
+  /// an override of it, a record), to fill values derived from the ones just read. A later call
+  /// replaces the step, so the module that knows how to derive can set it on a registered type.
+  TypeBuilder& AfterRead(std::function<void(C&)> step) {
+    _info.afterRead = [step = std::move(step)](void* instance) {
+      step(*static_cast<C*>(instance));
+    };
     return *this;
   }
 

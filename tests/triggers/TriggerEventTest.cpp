@@ -166,7 +166,6 @@ TEST_F(TriggerEventTest, ActionTriggerConnectsOnlyTheResponseOfTheEventsKind) {
   ResponseLog money, level, good, unknown;
   auto* trigger =
       world.CreateObject("Action").AddComponentWith<ActionTrigger>([](ActionTrigger& t) {
-        // Types are left at Void: start derives them from the names, as for loaded files.
         t.Events.resize(4);
         t.Events[0].eventName = "OnGameMoneyChanged";
         t.Events[1].eventName = "OnLevelChanged";
@@ -174,6 +173,8 @@ TEST_F(TriggerEventTest, ActionTriggerConnectsOnlyTheResponseOfTheEventsKind) {
         t.Events[3].eventName = "NoSuchEvent";
         t.Events[3].eventType = EventTypes::Bool;
       });
+  // Built in code: the editor step derives the types (names it does not know keep theirs).
+  trigger->Reset();
   money.Watch(trigger->Events[0]);
   level.Watch(trigger->Events[1]);
   good.Watch(trigger->Events[2]);
@@ -193,6 +194,23 @@ TEST_F(TriggerEventTest, ActionTriggerConnectsOnlyTheResponseOfTheEventsKind) {
   EXPECT_EQ(level.calls, std::vector<std::string>{"int 4"});
   EXPECT_EQ(good.calls, (std::vector<std::string>{"void", "void"}));
   EXPECT_TRUE(unknown.calls.empty());
+}
+
+TEST_F(TriggerEventTest, StartTrustsTheStoredTypeAndAMismatchBindsNothing) {
+  ResponseLog money;
+  auto* trigger =
+      world.CreateObject("Action").AddComponentWith<ActionTrigger>([](ActionTrigger& t) {
+        t.Events.resize(1);
+        t.Events[0].eventName = "OnGameMoneyChanged";  // a Float event, left at Void
+      });
+  money.Watch(trigger->Events[0]);
+  engine::LogCapture log;
+  world.Step(kFrame);
+  EXPECT_EQ(trigger->Events[0].eventType, EventTypes::Void);  // not looked up at run time
+  EXPECT_TRUE(log.Has(LogLevel::Error,
+                      "Action OnGameMoneyChanged is Float, not a Void event: nothing bound"));
+  hub->OnGameMoneyChanged.Raise(3.0f);
+  EXPECT_TRUE(money.calls.empty());
 }
 
 TEST_F(TriggerEventTest, BindingsEndWithTheirTrigger) {
@@ -250,33 +268,59 @@ TEST_F(TriggerEventTest, HapticTriggerGoesThroughTheGate) {
   EXPECT_EQ(static_cast<int>(plays[0].preset), 4);
 }
 
-TEST_F(TriggerEventTest, LoadedTriggersDeriveTheirEventTypesFromNames) {
+TEST_F(TriggerEventTest, LoadingDerivesEventTypesFromNamesBeforeAnyFrame) {
   const auto root =
       std::filesystem::temp_directory_path() / ("ff_triggers_" + std::to_string(::getpid()));
   std::filesystem::create_directories(root / "scenes");
+  std::filesystem::create_directories(root / "templates");
+  // Unset, wrong and right types; the template's record is overridden by the scene.
+  std::ofstream(root / "templates/hud.json") << R"({ "name": "Hud", "components": [
+      { "type": "ActionTrigger", "Events": [ { "eventName": "OnGameWin", "eventType": "Int" } ] } ] })";
   std::ofstream(root / "scenes/t.json") << R"({
     "name": "T", "buildIndex": 2,
     "objects": [ { "name": "Triggers", "components": [
-      { "type": "ActionTrigger", "Events": [ { "eventName": "OnLevelChanged" } ] },
-      { "type": "HapticTrigger", "eventName": "OnGameWin", "presetType": 2 } ] } ] })";
+      { "type": "ActionTrigger", "Events": [ { "eventName": "OnLevelChanged" },
+        { "eventName": "OnGameMoneyChanged", "eventType": "Bool" },
+        { "eventName": "OnGameLost", "eventType": "Void" },
+        { "eventName": "NoSuchEvent", "eventType": "String" } ] },
+      { "type": "HapticTrigger", "eventName": "OnGameWin", "presetType": 2 } ] },
+      { "template": "templates/hud.json", "override": { "ActionTrigger": {
+        "Events": [ { "eventName": "OnLevelMoneyChanged", "eventType": "Void" } ] } } } ] })";
   Core::RegisterCoreTypes(engine::Registry::Get());
   RegisterGameTriggerTypes(engine::Registry::Get());
   world.Service<engine::AssetStore>().SetRoot(root);
   engine::ObjectBuilder builder(world, world.Service<engine::AssetStore>());
+  engine::LogCapture log;
   engine::Scene* loaded = builder.LoadScene("scenes/t.json");
   std::filesystem::remove_all(root);
   ASSERT_NE(loaded, nullptr) << builder.error();
-  auto* trigger = world.FindFirstObjectByType<ActionTrigger>();
-  ASSERT_NE(trigger, nullptr);
-  ASSERT_EQ(trigger->Events.size(), 1u);
+  EXPECT_TRUE(log.lines().empty());  // an unknown name keeps its type without a line
+
+  std::vector<ActionTrigger*> triggers;
+  world.ForEachObject([&](engine::SceneObject& object) {
+    if (auto* t = object.GetComponent<ActionTrigger>()) triggers.push_back(t);
+    return true;
+  });
+  ASSERT_EQ(triggers.size(), 2u);
+  const std::vector<EventTypes> types = {EventTypes::Int, EventTypes::Float, EventTypes::Void,
+                                         EventTypes::String};
+  ASSERT_EQ(triggers[0]->Events.size(), types.size());
+  for (std::size_t i = 0; i < types.size(); ++i)
+    EXPECT_EQ(triggers[0]->Events[i].eventType, types[i]) << triggers[0]->Events[i].eventName;
+  ASSERT_EQ(triggers[1]->Events.size(), 1u);
+  EXPECT_EQ(triggers[1]->Events[0].eventType, EventTypes::Float);
+
   std::vector<int> levels;
-  trigger->Events[0]._eventInt.AddListener([&](int v) { levels.push_back(v); });
-  engine::LogCapture log;
+  std::vector<float> money;
+  triggers[0]->Events[0]._eventInt.AddListener([&](int v) { levels.push_back(v); });
+  triggers[0]->Events[1]._eventFloat.AddListener([&](float v) { money.push_back(v); });
   world.Step(kFrame);
   EXPECT_TRUE(log.Has(LogLevel::Warning, "There is no instance of HapticManager in the scene"));
-  EXPECT_EQ(trigger->Events[0].eventType, EventTypes::Int);
+  EXPECT_EQ(log.Count(LogLevel::Error), 0u);
   hub->OnLevelChanged.Raise(3);
+  hub->OnGameMoneyChanged.Raise(9.5f);
   EXPECT_EQ(levels, std::vector<int>{3});
+  EXPECT_EQ(money, std::vector<float>{9.5f});
   EXPECT_EQ(world.FindFirstObjectByType<HapticTrigger>()->presetType, 2);
 }
 
