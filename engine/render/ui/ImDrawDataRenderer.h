@@ -1,0 +1,56 @@
+#pragma once
+// ImDrawDataRenderer: draws Dear ImGui draw data (our own lists, or a debug panel's frame) with
+// one GLES 3.0 program: position, uv and colour per vertex, one texture, alpha blending, a
+// scissor per command.
+//
+// GL state. Render sets what it needs and puts back, as it found them: the program, the vertex
+// array, the array buffer, the active texture unit and unit 0's 2D texture and sampler, the
+// viewport, blending (enable, equations, factors), face culling, the depth test, the scissor test
+// and box. It leaves the depth and colour write masks alone and never touches the depth buffer.
+//
+// Buffers. One vertex and one index buffer, grown (never shrunk) to the largest frame seen and
+// re-specified each frame, so a warm frame allocates nothing on our side and never waits for the
+// GPU to finish with the previous frame's data.
+//
+// Internal to the renderer: includes Dear ImGui.
+#include <cstddef>
+
+#include <GLES3/gl3.h>
+#include <imgui.h>
+
+#include "engine/render/GlProgram.h"
+
+namespace engine::render {
+
+class ImDrawDataRenderer {
+ public:
+  ImDrawDataRenderer() = default;
+  ~ImDrawDataRenderer();
+  ImDrawDataRenderer(const ImDrawDataRenderer&) = delete;
+  ImDrawDataRenderer& operator=(const ImDrawDataRenderer&) = delete;
+
+  /// Builds the program and buffers; needs a current GL context. False (with the program's
+  /// error line) when the program does not build.
+  bool Init();
+  bool ready() const { return _program.valid(); }
+
+  /// Draws `data` into the bound framebuffer, `framebufferWidth` x `framebufferHeight` pixels.
+  /// Texture ids are GL texture names. Does nothing before a successful Init.
+  void Render(const ImDrawData& data, int framebufferWidth, int framebufferHeight);
+
+ private:
+  void SetUpState(const ImDrawData& data, int framebufferWidth, int framebufferHeight);
+  void PointAttributesAt(std::size_t firstVertex);
+  void Reserve(GLenum target, GLuint buffer, std::size_t bytes, std::size_t& capacity);
+
+  GlProgram _program;
+  GLint _projectionLocation = -1;
+  GLint _textureLocation = -1;
+  GLuint _vertexArray = 0;
+  GLuint _vertexBuffer = 0;
+  GLuint _indexBuffer = 0;
+  std::size_t _vertexCapacity = 0;  // bytes
+  std::size_t _indexCapacity = 0;   // bytes
+};
+
+}  // namespace engine::render
