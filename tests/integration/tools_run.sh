@@ -9,14 +9,15 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-cp "$content/templates/levels/level01.json" "$work/level.json"
+cp "$content/templates/levels/level_01.json" "$work/level.json"
 cp "$work/level.json" "$work/original.json"
 
 "$tools" pattern "$work/level.json" --template templates/balloon.json --shape circle --count 6 --radius 2 \
   --at 0,0,30 > "$work/out.txt" || fail "pattern failed: $(cat "$work/out.txt")"
 grep -q 'added Pattern 1: circle with 6 copies of templates/balloon.json' "$work/out.txt" \
   || fail "unexpected output: $(cat "$work/out.txt")"
-[ "$(grep -c '"template": "templates/balloon.json"' "$work/level.json")" = 6 ] || fail "six copies expected"
+balloons() { grep -o '"template": "templates/balloon.json"' "$1" | wc -l; }
+[ $(($(balloons "$work/level.json") - $(balloons "$work/original.json"))) = 6 ] || fail "six copies expected"
 "$tools" pattern "$work/level.json" --template templates/money.json --shape line --count 4 --distance 6 > /dev/null \
   || fail "second pattern failed"
 
@@ -30,6 +31,40 @@ grep -q "Playing the level file" "$work/play.txt" || fail "level not placed: $(c
 "$tools" remove-last-pattern "$work/level.json" > /dev/null || fail "second remove-last-pattern failed"
 if "$tools" remove-last-pattern "$work/level.json" 2> /dev/null; then fail "a file without patterns was changed"; fi
 grep -q 'Pattern' "$work/level.json" && fail "patterns left behind"
+
+# derive on a copy of a shipped level that gained a hollow box, an event trigger and two ids:
+# validate names each missing or stale value, derive sets them, then the level loads and plays.
+python3 - "$work/original.json" "$work/derived.json" <<'PY'
+import json, sys
+level = json.load(open(sys.argv[1]))
+level.setdefault("children", []).append({"name": "Pen", "position": [0, 0, 40], "components": [
+    {"type": "HollowBox", "width": 2, "createGround": True},
+    {"type": "ActionTrigger", "Events": [{"eventName": "OnLevelChanged", "eventType": "Void"}]},
+    {"type": "GUIDGenerator"}]})
+level["children"].append({"name": "Twin", "components": [
+    {"type": "GUIDGenerator", "_guid": "0a1b2c3d-0000-4000-8000-000000000001"}]})
+level["children"].append({"name": "Twin", "components": [
+    {"type": "GUIDGenerator", "_guid": "0a1b2c3d-0000-4000-8000-000000000001"}]})
+json.dump(level, open(sys.argv[2], "w"), indent=2)
+PY
+if "$tools" validate --content "$content" "$work/derived.json" > "$work/stale.txt" 2>&1; then
+  fail "stale derived values passed validate"
+fi
+for fault in 'Pen: HollowBox.walls: missing' 'Pen: HollowBox.ground: missing' \
+    'Pen: ActionTrigger.Events\[0\].eventType: is "Void", but OnLevelChanged is an Int event' \
+    'Pen: GUIDGenerator._guid: missing' 'Twin: GUIDGenerator._guid: duplicates the id of'; do
+  grep -q "$fault" "$work/stale.txt" || fail "validate did not name '$fault': $(cat "$work/stale.txt")"
+done
+"$tools" derive "$work/derived.json" > "$work/derive.txt" 2> "$work/derive_err.txt" \
+  || fail "derive failed: $(cat "$work/derive_err.txt")"
+grep -q 'derived.json: 5 values derived' "$work/derive.txt" || fail "unexpected derive output: $(cat "$work/derive.txt")"
+"$tools" validate --content "$content" "$work/derived.json" > "$work/validate.txt" 2>&1 \
+  || fail "the derived level does not validate: $(cat "$work/validate.txt")"
+"$tools" derive "$work/derived.json" | grep -q '0 values derived' || fail "a second derive changed the file"
+"$game" --headless --frames 600 --data-dir "$work/data2" --level "$work/derived.json" 2> "$work/play2.txt" \
+  || fail "the derived level does not play: $(cat "$work/play2.txt")"
+grep -q "Playing the level file" "$work/play2.txt" || fail "derived level not placed: $(cat "$work/play2.txt")"
+grep -q '^\[error\]' "$work/play2.txt" && fail "the derived level plays with errors: $(grep '^\[error\]' "$work/play2.txt")"
 
 # A broken file: the fault is named with file, object path and field, and the status is 1.
 cat > "$work/bad.json" <<'JSON'

@@ -1,0 +1,266 @@
+// The shipped scenes as the program starts them: the loading scene hands over to the main scene,
+// which must hold everything a level needs to play and be seen (the player and its hand, the
+// camera rig, the screens), and a tap on the start panel must start the level.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "camera/CameraManager.h"
+#include "camera/CameraTypes.h"
+#include "core/CoreManager.h"
+#include "core/CoreTypes.h"
+#include "core/LevelManager.h"
+#include "engine/assets/AssetStore.h"
+#include "engine/assets/EngineTypes.h"
+#include "engine/assets/SceneManager.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CameraBrain.h"
+#include "engine/core/Log.h"
+#include "engine/fx/Animator.h"
+#include "engine/input/InputSystem.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/World.h"
+#include "engine/services/RemoteSettings.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UIButton.h"
+#include "gameplay/GameplayTypes.h"
+#include "gameplay/nails/FingerNail.h"
+#include "gameplay/nails/NailUpgradeManager.h"
+#include "gameplay/nails/NailVisualController.h"
+#include "gameplay/player/NailShooter.h"
+#include "gameplay/player/PlayerAnimationController.h"
+#include "gameplay/player/PlayerMovement.h"
+#include "gameplay/player/PlayerStateController.h"
+#include "tools/ToolTypes.h"
+#include "triggers/TriggerTypes.h"
+#include "ui/EndUIController.h"
+#include "ui/InGameUIController.h"
+#include "ui/StartUIController.h"
+#include "ui/TutorialUIController.h"
+#include "ui/UIManager.h"
+#include "ui/UiTypes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Core::Managers::CoreManager;
+using engine::LogLevel;
+using Managers::CameraManager;
+using Managers::CameraStatus;
+
+constexpr float kFrame = 1.0f / 60.0f;
+// The loading scene waits 4.5 s; a level lost by a hand that never steers ends well within 20 s.
+constexpr int kFrameCap = 60 * 30;
+constexpr glm::vec2 kScreen{540.0f, 960.0f};
+
+const fs::path kContent = fs::path(__FILE__).parent_path().parent_path().parent_path() / "content";
+
+std::vector<std::string> BuildScenes() {
+  std::ifstream in(kContent / "build.json");
+  const nlohmann::json build = nlohmann::json::parse(in, nullptr, false);
+  std::vector<std::string> scenes;
+  if (build.is_object() && build.contains("scenes")) {
+    for (const auto& scene : build["scenes"])
+      scenes.push_back(scene.get<std::string>());
+  }
+  return scenes;
+}
+
+/// How many shapes the fired nail has: the hand's show nails must offer the same ones, or a
+/// shape pickup leaves them with an error line.
+std::size_t NailTemplateShapes() {
+  std::ifstream in(kContent / "templates/nail.json");
+  const nlohmann::json nail = nlohmann::json::parse(in, nullptr, false);
+  if (!nail.is_object()) return 0;
+  for (const auto& component : nail["components"]) {
+    if (component.value("type", "") == "FingerNail") return component["nailTypes"].size();
+  }
+  return 0;
+}
+
+class ShippedScenes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Registry& registry = engine::Registry::Get();
+    engine::RegisterEngineTypes(registry);
+    Core::RegisterCoreTypes(registry);
+    RegisterGameplayTypes(registry);
+    RegisterGameUiTypes(registry);
+    RegisterGameCameraTypes(registry);
+    RegisterGameTriggerTypes(registry);
+    RegisterGameToolTypes(registry);
+    world.settings().screenWidth = static_cast<int>(kScreen.x);
+    world.settings().screenHeight = static_cast<int>(kScreen.y);
+    world.Service<engine::AssetStore>().SetRoot(kContent);
+    engine::RemoteSettingsOptions remote;  // offline: the shipped defaults
+    remote.defaultsFile = kContent / "remote_defaults.json";
+    world.Service<engine::RemoteSettings>().Configure(remote);
+  }
+
+  /// Runs the program's start-up until the loading scene has gone. `autoStart` is given to the
+  /// game controller before anything in the main scene starts.
+  void StartUp(bool autoStart) {
+    auto& scenes = world.Service<engine::SceneManager>();
+    scenes.SetBuildScenes(BuildScenes());
+    scenes.OnSceneLoaded.Add([this, autoStart](engine::Scene& scene) {
+      if (scene.buildIndex() != 1) return;
+      if (auto* core = world.FindFirstObjectByType<CoreManager>()) core->autoStart = autoStart;
+    });
+    ASSERT_NE(scenes.LoadScene(0), nullptr);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < kFrameCap && world.FindSceneByBuildIndex(0) != nullptr &&
+                    std::chrono::steady_clock::now() < limit;
+         ++i) {
+      world.Step(kFrame);
+    }
+    ASSERT_EQ(world.FindSceneByBuildIndex(0), nullptr) << "the loading scene never left";
+    ASSERT_NE(world.FindSceneByBuildIndex(1), nullptr);
+    core = CoreManager::Instance();
+    ASSERT_NE(core, nullptr);
+  }
+  bool StepUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < kFrameCap && !done(); ++i)
+      world.Step(kFrame);
+    return done();
+  }
+  engine::SceneObject* Find(std::string_view root, std::string_view path) const {
+    engine::SceneObject* object = world.FindObject(root);
+    if (object == nullptr || path.empty()) return object;
+    engine::Transform* found = object->transform().Find(path);
+    return found != nullptr ? &found->sceneObject() : nullptr;
+  }
+  std::string Faults() const {
+    std::string text;
+    for (const auto& line : log.lines()) {
+      if (line.level == LogLevel::Error || line.level == LogLevel::Warning)
+        text += line.text + "\n";
+    }
+    return text;
+  }
+
+  engine::LogCapture log;
+  engine::World world;
+  CoreManager* core = nullptr;
+};
+
+TEST_F(ShippedScenes, TheMainSceneHoldsThePlayerTheCameraRigAndTheScreens) {
+  StartUp(/*autoStart=*/true);
+  ASSERT_TRUE(StepUntil([&] { return core->IsGameStarted(); }));
+  for (int i = 0; i < 120; ++i)
+    world.Step(kFrame);  // volleys, and likely the loss
+
+  // The player: its contact volume, movement, shooter with a spawn point per finger, looks.
+  engine::SceneObject* player = world.FindObject("Player");
+  ASSERT_NE(player, nullptr);
+  EXPECT_TRUE(player->CompareTag("Player"));
+  EXPECT_NE(player->GetComponent<engine::Collider>(), nullptr);
+  EXPECT_NE(player->GetComponent<engine::Rigidbody>(), nullptr);
+  EXPECT_NE(player->GetComponent<PlayerMovement>(), nullptr);
+  EXPECT_NE(player->GetComponent<PlayerStateController>(), nullptr);
+  EXPECT_NE(player->GetComponent<NailUpgradeManager>(), nullptr);
+  auto* shooter = player->GetComponent<NailShooter>();
+  ASSERT_NE(shooter, nullptr);
+  ASSERT_EQ(shooter->spawnPos.size(), 4u);
+  std::set<engine::SceneObject*> points;
+  for (const auto& point : shooter->spawnPos)
+    points.insert(point.Get());
+  EXPECT_EQ(points.size(), 4u);
+  EXPECT_EQ(points.count(nullptr), 0u);
+  EXPECT_TRUE(shooter->shootHand);
+  auto* fingers = player->GetComponent<PlayerAnimationController>();
+  ASSERT_NE(fingers, nullptr);
+  ASSERT_TRUE(fingers->shootHandAnimator);
+  EXPECT_EQ(fingers->shootHandAnimator->layerCount(), 4) << "a base pose and three fingers";
+  auto* looks = player->GetComponent<NailVisualController>();
+  ASSERT_NE(looks, nullptr);
+  EXPECT_EQ(looks->cosmeticNails.size(), 5u);
+  const std::size_t shapes = NailTemplateShapes();
+  EXPECT_GT(shapes, 0u);
+  for (const auto& nail : looks->cosmeticNails) {
+    ASSERT_TRUE(nail);
+    EXPECT_EQ(nail->nailTypes.size(), shapes) << nail->sceneObject().name();
+  }
+
+  // The camera rig: the main camera with its brain, one virtual camera per phase.
+  engine::Camera* camera = engine::Camera::main(world);
+  ASSERT_NE(camera, nullptr);
+  EXPECT_NE(camera->GetComponent<engine::CameraBrain>(), nullptr);
+  CameraManager* cameras = CameraManager::Instance();
+  ASSERT_NE(cameras, nullptr);
+  std::multiset<CameraStatus> phases;
+  for (const auto& entry : cameras->virtualCameras) {
+    EXPECT_TRUE(entry.camera);
+    phases.insert(entry.cameraStatus);
+  }
+  EXPECT_EQ(phases,
+            (std::multiset<CameraStatus>{CameraStatus::StartCamera, CameraStatus::InGameCamera,
+                                         CameraStatus::WinCamera, CameraStatus::LostCamera}));
+
+  // The screens: the canvas, its panels and the end panel's buttons.
+  auto* ui = Core::UI::UIManager::Instance();
+  ASSERT_NE(ui, nullptr);
+  ASSERT_TRUE(ui->mainCanvas);
+  EXPECT_EQ(ui->mainCanvas->referenceResolution, kScreen);
+  for (const char* panel : {"StartPanel", "InGamePanel", "TutorialPanel", "EndPanel"}) {
+    EXPECT_NE(Find("Canvas", panel), nullptr) << panel;
+  }
+  auto* end = world.FindFirstObjectByType<UI::EndUIController>();
+  ASSERT_NE(end, nullptr);
+  ASSERT_TRUE(end->winPanel && end->failPanel);
+  for (const char* button : {"EndPanel/Win/Next", "EndPanel/Fail/Retry"}) {
+    engine::SceneObject* object = Find("Canvas", button);
+    ASSERT_NE(object, nullptr) << button;
+    EXPECT_NE(object->GetComponent<engine::UIButton>(), nullptr) << button;
+  }
+
+  EXPECT_EQ(Faults(), "");
+}
+
+TEST_F(ShippedScenes, ATapOnTheStartPanelStartsTheLevelAndALossShowsRetry) {
+  StartUp(/*autoStart=*/false);
+  auto* start = world.FindFirstObjectByType<UI::StartUIController>();
+  auto* inGame = world.FindFirstObjectByType<UI::InGameUIController>();
+  auto* end = world.FindFirstObjectByType<UI::EndUIController>();
+  ASSERT_TRUE(start && inGame && end);
+  ASSERT_TRUE(StepUntil([&] { return start->IsActive(); }));
+  for (int i = 0; i < 10; ++i)
+    world.Step(kFrame);
+  EXPECT_FALSE(core->IsGameStarted()) << "without a tap the level waits";
+  EXPECT_EQ(CameraManager::Instance()->CurrentStatus(), CameraStatus::StartCamera);
+
+  // Mid-screen, away from every control: the start panel takes it.
+  auto& input = world.Service<engine::InputSystem>();
+  const glm::vec2 tap = kScreen * 0.5f;
+  input.Enqueue({.kind = engine::InputEventKind::FingerDown, .index = 0, .position = tap});
+  world.Step(kFrame);
+  input.Enqueue({.kind = engine::InputEventKind::FingerUp, .index = 0, .position = tap});
+  world.Step(kFrame);
+  EXPECT_TRUE(core->IsGameStarted());
+  EXPECT_FALSE(start->IsActive());
+  EXPECT_TRUE(inGame->IsActive());
+  EXPECT_EQ(CameraManager::Instance()->CurrentStatus(), CameraStatus::InGameCamera);
+
+  // The first level is lost by a hand that never steers: the fail page offers Retry.
+  ASSERT_TRUE(StepUntil([&] { return !core->IsGameStarted(); }));
+  EXPECT_TRUE(end->IsActive());
+  EXPECT_FALSE(inGame->IsActive());
+  EXPECT_EQ(CameraManager::Instance()->CurrentStatus(), CameraStatus::LostCamera);
+  engine::SceneObject* retry = Find("Canvas", "EndPanel/Fail/Retry");
+  ASSERT_NE(retry, nullptr);
+  EXPECT_TRUE(retry->activeInHierarchy());
+  EXPECT_TRUE(retry->GetComponent<engine::UIButton>()->IsInteractable());
+  EXPECT_FALSE(Find("Canvas", "EndPanel/Win")->activeInHierarchy());
+
+  EXPECT_EQ(Faults(), "");
+}
+
+}  // namespace
