@@ -1,6 +1,7 @@
 #include "triggers/PostProcessHeightFog.h"
 
 #include "engine/core/Log.h"
+#include "engine/fx/PostProcess.h"
 #include "engine/scene/World.h"
 
 namespace Helpers {
@@ -15,7 +16,12 @@ engine::Camera* PostProcessHeightFog::ActiveCamera() const {
   return engine::Camera::main(world());
 }
 
+void PostProcessHeightFog::OnEnable() {
+  SyncPass();
+}
+
 void PostProcessHeightFog::Start() {
+  SyncPass();
   engine::Camera* c = ActiveCamera();
   // Without a camera or material the pass has nothing to feed: say so once, keep the frame.
   if (c == nullptr || material == nullptr) {
@@ -27,7 +33,29 @@ void PostProcessHeightFog::Start() {
 }
 
 void PostProcessHeightFog::LateUpdate() {
+  // Code may set or swap the material after the component woke.
+  SyncPass();
   UpdateMatrix();
+}
+
+void PostProcessHeightFog::OnDisable() {
+  RemovePass();
+}
+
+void PostProcessHeightFog::SyncPass() {
+  if (material == _passMaterial && (_passId != 0) == (material != nullptr)) return;
+  RemovePass();
+  if (material == nullptr) return;
+  _passMaterial = material;
+  _passId = world().Service<engine::PostProcess>().Add(*material, [this] { UpdateMatrix(); });
+}
+
+void PostProcessHeightFog::RemovePass() {
+  if (_passId != 0) {
+    if (auto* passes = world().FindService<engine::PostProcess>()) passes->Remove(_passId);
+  }
+  _passId = 0;
+  _passMaterial = nullptr;
 }
 
 void PostProcessHeightFog::UpdateMatrix() {

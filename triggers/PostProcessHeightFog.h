@@ -1,7 +1,10 @@
 #pragma once
 // PostProcessHeightFog: the data side of the height-fog pass. It asks its camera for a depth
-// texture and keeps "_Matrix_Inv_VP" of the fog material up to date each frame, so the shader can
-// rebuild world positions from depth; the full-screen draw belongs to the renderer.
+// texture, puts its material on the world's full-screen passes while enabled, and keeps
+// "_Matrix_Inv_VP" of the fog material up to date each frame, so the shader can rebuild world
+// positions from depth; the full-screen draw belongs to the renderer.
+#include <cstdint>
+
 #include "engine/assets/Registry.h"
 #include "engine/camera/Camera.h"
 #include "engine/fx/Material.h"
@@ -28,8 +31,18 @@ class PostProcessHeightFog : public engine::Component {
   static void RegisterFields(engine::TypeBuilder<PostProcessHeightFog>& t);
 
  protected:
+  void OnEnable() override;
   void Start() override;
   void LateUpdate() override;
+  void OnDisable() override;
+
+ private:
+  /// Lists the material as a full-screen pass (again if it was swapped), or unlists it.
+  void SyncPass();
+  void RemovePass();
+
+  engine::Material* _passMaterial = nullptr;
+  std::uint32_t _passId = 0;
 };
 
 }  // namespace Helpers

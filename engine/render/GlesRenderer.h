@@ -1,0 +1,96 @@
+#pragma once
+// GlesRenderer: draws one world's main camera view into the current GLES 3.0 context.
+//
+// A frame: shadow map (High) → the 3D scene into an off-screen target at the quality's
+// resolution scale: opaque items, debug lines, the full-screen passes whose material queue is
+// below the transparent band, transparent items back to front, particles → the other
+// full-screen passes (PostProcess) → upscaled into a full-size frame target → the overlay pass →
+// copied to the framebuffer that was bound when Render was called. The frame target outlives
+// the frame, so ReadPixels and CapturePng work until the next Render.
+//
+// Draw items outside the view are left out (at High, unless they may shadow it); runs of equal
+// mesh and alike material (equal but for "_Color") draw as one instanced call.
+//
+// GPU copies of meshes and textures are cached by the engine object (GpuCache). Destroy the
+// renderer while its context is current.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/OverlayPass.h"
+
+namespace engine {
+class World;
+}
+
+namespace engine::render {
+
+struct RenderStats {
+  /// Every draw call of the frame (shadow map, scene, particles, lines, full-screen passes).
+  int drawCalls = 0;
+  /// Draws that took more than one instance of a mesh.
+  int instancedBatches = 0;
+  /// Triangles of the scene pass (shadow map not counted).
+  int triangles = 0;
+  /// Particles drawn, after the quality's budget.
+  int particles = 0;
+};
+
+/// The scene's light: no light component exists, so the renderer holds one; code may change it.
+struct SceneLighting {
+  /// The way the light travels (need not be unit length).
+  glm::vec3 lightDirection{0.35f, -1.0f, 0.45f};
+  glm::vec3 lightColor{1.0f, 0.96f, 0.9f};
+  /// Hemispherical ambient: what faces up gets the sky's, what faces down the ground's.
+  glm::vec3 ambientSky{0.52f, 0.62f, 0.78f};
+  glm::vec3 ambientGround{0.42f, 0.36f, 0.3f};
+  /// What the scene is cleared to (the camera has no background colour of its own).
+  glm::vec4 skyColor{0.53f, 0.74f, 0.92f, 1.0f};
+};
+
+class GlesRenderer {
+ public:
+  GlesRenderer();
+  ~GlesRenderer();
+  GlesRenderer(const GlesRenderer&) = delete;
+  GlesRenderer& operator=(const GlesRenderer&) = delete;
+
+  SceneLighting lighting;
+
+  /// Compiles the programs and makes the fixed buffers. Needs a current context; false with one
+  /// error line on failure (the renderer then draws nothing).
+  bool Init();
+  /// Draws the frame at drawableWidth × drawableHeight pixels (each at least 1).
+  void Render(engine::World& world, int drawableWidth, int drawableHeight);
+  /// Reads the last rendered frame back and writes a PNG (stb_image_write; rows flipped so the
+  /// image is upright). False + error line when it cannot.
+  bool CapturePng(const std::filesystem::path& file);
+  /// RGBA8 pixels of the last frame, top row first (tests read colours from it).
+  bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
+
+  /// Debug lines drawn on top of the 3D scene this frame only (world space, one colour per line).
+  struct Line {
+    glm::vec3 a, b;
+    glm::vec4 color;
+  };
+  /// Copied; drawn by the next Render only; empty = none.
+  void SetDebugLines(std::span<const Line> lines);
+  /// The 2D pass (world labels, screen UI), called at the end of each frame; nullptr = none. Not owned.
+  void SetOverlay(IOverlayPass* overlay);
+
+  /// Of the last frame.
+  const RenderStats& stats() const;
+  /// Pixel size the 3D scene was drawn at in the last frame (the drawable size × the quality's
+  /// resolution scale).
+  glm::ivec2 sceneSize() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace engine::render
