@@ -1,0 +1,291 @@
+// Cost of one frame of a stress level, the whole game loop: the main scene's managers and the
+// player from the shipped templates, four fingers at the top fire rate shooting long nails down a
+// track lined with balloons that never pop and gate pairs; the nails fly their full range. The hand
+// stands still so the level never ends and every frame looks alike.
+//
+// Arg: balloons (a tenth as many gates stand among them). 2,000 is the stress scene; 200 and
+// 20,000 show how the cost grows with the level's size.
+//
+// Next to it, the same core work as a minimal hand-written baseline: plain arrays of nails moved
+// along +z each frame and tested against the balloons and gates through a uniform grid, the same
+// volleys, speeds, ranges and layout. The ratio is what the engine, the components and the
+// whole frame cost over that floor.
+//
+// Counters: engine_us and baseline_us per frame, ratio, nails (in flight), allocs/iter
+// (steady-state allocations per frame; target 0).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
+
+#include "bench/AllocationCounter.h"
+#include "core/CoreManager.h"
+#include "core/CoreTypes.h"
+#include "engine/assets/AssetStore.h"
+#include "engine/assets/EngineTypes.h"
+#include "engine/assets/ObjectBuilder.h"
+#include "engine/assets/Registry.h"
+#include "engine/core/Log.h"
+#include "engine/scene/World.h"
+#include "gameplay/GameplayTypes.h"
+#include "gameplay/nails/FingerNail.h"
+#include "gameplay/nails/NailUpgradeManager.h"
+#include "gameplay/player/NailShooter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kWarmFrames = 600;  // ten seconds: the pool and every list have grown to size
+constexpr int kFireRateLevel = NailUpgradeManager::kMaxLevel;
+// 3.3 s of flight with the shipped nail: about 400 nails in the air.
+constexpr int kRangeLevel = 8;
+// The track's balloons stand in columns beside the gates, a unit apart along z.
+constexpr float kColumnX[] = {-4.0f, 4.0f, -5.2f, 5.2f, -6.4f, 6.4f, -7.6f, 7.6f};
+constexpr int kColumns = sizeof kColumnX / sizeof kColumnX[0];
+// As the shipped templates have them.
+constexpr float kBalloonRadius = 0.6f;
+constexpr glm::vec2 kGateHalf{1.15f, 0.25f};  // x and z half sizes
+
+const fs::path kRepo = fs::path(__FILE__).parent_path().parent_path();
+
+// Where the level's targets stand; both sides build from the same list.
+struct Layout {
+  explicit Layout(int balloonCount) {
+    for (int i = 0; static_cast<int>(balloons.size()) < balloonCount; ++i)
+      balloons.push_back({kColumnX[i % kColumns], 4.0f + static_cast<float>(i / kColumns)});
+    // Gate pairs every 3 units from just ahead of the hand, either side of the fingers' lanes.
+    for (int i = 0; static_cast<int>(gates.size()) < balloonCount / 10; ++i) {
+      const float z = 3.0f + 3.0f * static_cast<float>(i / 2);
+      gates.push_back({i % 2 == 0 ? -2.4f : 2.4f, z});
+    }
+  }
+  std::vector<glm::vec2> balloons;  // x, z
+  std::vector<glm::vec2> gates;
+};
+
+nlohmann::json StressLevel(const Layout& layout) {
+  nlohmann::json children = nlohmann::json::array();
+  for (const glm::vec2& at : layout.gates)
+    children.push_back({{"template", "templates/gate.json"}, {"position", {at.x, 0.0f, at.y}}});
+  for (const glm::vec2& at : layout.balloons) {
+    children.push_back(
+        {{"template", "templates/balloon.json"},
+         {"position", {at.x, 0.0f, at.y}},
+         {"override",
+          {{"BalloonPops", {{"balloonHealth", 1000000000}, {"scaleIncreasePerHealth", 0}}}}}});
+  }
+  return {{"name", "StressLevel"}, {"children", children}};
+}
+
+constexpr const char* kMainScene = R"({
+  "name": "Main", "buildIndex": 1,
+  "objects": [
+    { "name": "TouchInput", "components": [ { "type": "TouchInput" } ] },
+    { "name": "ActionManager", "components": [ { "type": "ActionManager" } ] },
+    { "name": "CoreManager", "components": [ { "type": "CoreManager", "autoStart": true } ] },
+    { "name": "HapticManager", "components": [ { "type": "HapticManager", "minBreak": 0.1 } ] },
+    { "name": "LevelManager", "components": [ { "type": "LevelManager", "AutoLoad": true,
+                                                "Levels": ["levels/stress.json"] } ] },
+    { "name": "Player", "template": "templates/player.json",
+      "override": { "PlayerMovement": { "moveSpeed": 0 } } }
+  ] })";
+
+void Write(const fs::path& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+
+// The baseline: nails in plain arrays, targets in a uniform grid of 2-unit cells over x and z.
+class Baseline {
+ public:
+  Baseline(const Layout& layout, const std::vector<float>& fingerX, float nailSpeed,
+           float nailSeconds)
+      : _fingerX(fingerX), _speed(nailSpeed), _seconds(nailSeconds) {
+    for (const glm::vec2& b : layout.balloons)
+      Insert({b, glm::vec2(kBalloonRadius), true});
+    for (const glm::vec2& g : layout.gates)
+      Insert({g, kGateHalf, false});
+  }
+
+  // One frame: a volley every other frame (the top fire rate), every nail moved and tested.
+  void Step() {
+    if (++_frame % 2 == 0) {
+      for (float x : _fingerX) {
+        _nailX.push_back(x);
+        _nailZ.push_back(0.5f);
+        _nailLife.push_back(_seconds);
+      }
+    }
+    std::size_t kept = 0;
+    for (std::size_t n = 0; n < _nailX.size(); ++n) {
+      const float z = _nailZ[n] + _speed * kFrame;
+      const float life = _nailLife[n] - kFrame;
+      if (life <= 0.0f || Hits(_nailX[n], z)) continue;
+      _nailX[kept] = _nailX[n];
+      _nailZ[kept] = z;
+      _nailLife[kept] = life;
+      ++kept;
+    }
+    _nailX.resize(kept);
+    _nailZ.resize(kept);
+    _nailLife.resize(kept);
+  }
+  std::size_t nails() const { return _nailX.size(); }
+  long long hits() const { return _hits; }
+
+ private:
+  struct Target {
+    glm::vec2 center;
+    glm::vec2 half;
+    bool round;
+  };
+  static constexpr float kCell = 2.0f;
+  static constexpr int kCellsX = 10;  // x from -10 to 10
+  static int CellX(float x) {
+    return std::clamp(static_cast<int>((x + 10.0f) / kCell), 0, kCellsX - 1);
+  }
+  static int CellZ(float z) { return std::max(0, static_cast<int>(z / kCell)); }
+
+  void Insert(const Target& t) {
+    const std::size_t index =
+        static_cast<std::size_t>(CellZ(t.center.y)) * kCellsX + CellX(t.center.x);
+    if (index >= _cells.size()) _cells.resize(index + 1);
+    _cells[index].push_back(t);
+  }
+  bool Hits(float x, float z) {
+    const int cx = CellX(x);
+    const int cz = CellZ(z);
+    for (int dz = -1; dz <= 1; ++dz) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (cx + dx < 0 || cx + dx >= kCellsX || cz + dz < 0) continue;
+        const std::size_t index = static_cast<std::size_t>(cz + dz) * kCellsX + (cx + dx);
+        if (index >= _cells.size()) continue;
+        for (const Target& t : _cells[index]) {
+          const glm::vec2 d{x - t.center.x, z - t.center.y};
+          const bool inside = t.round ? d.x * d.x + d.y * d.y <= t.half.x * t.half.x
+                                      : std::abs(d.x) <= t.half.x && std::abs(d.y) <= t.half.y;
+          if (inside) {
+            ++_hits;
+            return true;
+          }
+        }
+      }
+    }
+    return false;
+  }
+
+  std::vector<float> _fingerX;
+  float _speed;
+  float _seconds;
+  std::vector<std::vector<Target>> _cells;
+  std::vector<float> _nailX, _nailZ, _nailLife;
+  long long _frame = 0;
+  long long _hits = 0;
+};
+
+double BaselineMicrosPerFrame(const Layout& layout, const std::vector<float>& fingerX, float speed,
+                              float seconds, std::size_t& nails) {
+  Baseline baseline(layout, fingerX, speed, seconds);
+  for (int i = 0; i < kWarmFrames; ++i)
+    baseline.Step();
+  constexpr int kFrames = 600;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kFrames; ++i)
+    baseline.Step();
+  const auto end = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(baseline.hits());
+  nails = baseline.nails();
+  return std::chrono::duration<double, std::micro>(end - start).count() / kFrames;
+}
+
+void BM_StressFrame(benchmark::State& state) {
+  engine::RegisterEngineTypes(engine::Registry::Get());
+  Core::RegisterCoreTypes(engine::Registry::Get());
+  RegisterGameplayTypes(engine::Registry::Get());
+  const Layout layout(static_cast<int>(state.range(0)));
+  const fs::path root = fs::temp_directory_path() / ("ff_stress_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "levels");
+  fs::create_directories(root / "scenes");
+  fs::copy(kRepo / "content", root,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  Write(root / "templates/levels/stress.json", StressLevel(layout).dump());
+  Write(root / "levels/stress.json",
+        R"({ "type": "LevelData", "levelTemplate": "templates/levels/stress.json" })");
+  Write(root / "scenes/main.json", kMainScene);
+
+  // Start-up lines (no remote settings, balloons without a drop) are not part of the cost.
+  engine::LogCapture quiet;
+  engine::World world;
+  world.Service<engine::AssetStore>().SetRoot(root);
+  engine::ObjectBuilder builder(world, world.Service<engine::AssetStore>());
+  if (builder.LoadScene("scenes/main.json") == nullptr) {
+    state.SkipWithError(builder.error().c_str());
+    fs::remove_all(root);
+    return;
+  }
+  engine::SceneObject* player = world.FindObject("Player");
+  auto* shooter = player->GetComponent<NailShooter>();
+  auto* upgrades = player->GetComponent<NailUpgradeManager>();
+  for (int i = 0; i < 3 && !Core::Managers::CoreManager::Instance()->IsGameStarted(); ++i)
+    world.Step(kFrame);
+  // Set after the level load's reset: four fingers, the top fire rate, long nails.
+  shooter->fingerCount = 4;
+  upgrades->fireRateLevel = kFireRateLevel;
+  upgrades->rangeLevel = kRangeLevel;
+  for (int i = 0; i < kWarmFrames; ++i)
+    world.Step(kFrame);
+  if (!Core::Managers::CoreManager::Instance()->IsGameStarted()) {
+    state.SkipWithError("the stress level ended during the warm-up");
+    fs::remove_all(root);
+    return;
+  }
+
+  const long long before = bench::AllocationCount();
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state)
+    world.Step(kFrame);
+  const auto end = std::chrono::steady_clock::now();
+  bench::ReportAllocations(state, before);
+
+  std::vector<FingerNail*> nails;
+  world.FindObjectsByType<FingerNail>(nails);
+  int flying = 0;
+  float speed = 10.0f;
+  float seconds = 5.0f;
+  for (const FingerNail* nail : nails) {
+    if (!nail->isShooted) continue;
+    ++flying;
+    speed = nail->forwardMoveSpeed;
+    seconds = nail->RangeTime();
+  }
+  std::vector<float> fingerX;
+  for (int i = 0; i < shooter->fingerCount && i < static_cast<int>(shooter->spawnPos.size()); ++i)
+    if (shooter->spawnPos[i]) fingerX.push_back(shooter->spawnPos[i]->transform().position().x);
+  std::size_t baselineNails = 0;
+  const double baselineMicros =
+      BaselineMicrosPerFrame(layout, fingerX, speed, seconds, baselineNails);
+  const double engineMicros =
+      std::chrono::duration<double, std::micro>(end - start).count() / state.iterations();
+  state.counters["engine_us"] = engineMicros;
+  state.counters["baseline_us"] = baselineMicros;
+  state.counters["ratio"] = engineMicros / baselineMicros;
+  state.counters["nails"] = flying;
+  state.counters["baseline_nails"] = static_cast<double>(baselineNails);
+  state.counters["objects"] = static_cast<double>(layout.balloons.size() + layout.gates.size());
+  fs::remove_all(root);
+}
+BENCHMARK(BM_StressFrame)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
