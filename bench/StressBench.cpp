@@ -29,6 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/AllocationCounter.h"
+#include "bench/NailBaseline.h"
 #include "core/CoreManager.h"
 #include "core/CoreTypes.h"
 #include "engine/assets/AssetStore.h"
@@ -106,107 +107,13 @@ void Write(const fs::path& path, const std::string& text) {
   std::ofstream(path) << text;
 }
 
-// The baseline: nails in plain arrays, targets in a uniform grid of 2-unit cells over x and z.
-class Baseline {
- public:
-  Baseline(const Layout& layout, const std::vector<float>& fingerX, float nailSpeed,
-           float nailSeconds)
-      : _fingerX(fingerX), _speed(nailSpeed), _seconds(nailSeconds) {
-    for (const glm::vec2& b : layout.balloons)
-      Insert({b, glm::vec2(kBalloonRadius), true});
-    for (const glm::vec2& g : layout.gates)
-      Insert({g, kGateHalf, false});
-  }
-
-  // One frame: a volley every other frame (the top fire rate), every nail moved and tested.
-  void Step() {
-    if (++_frame % 2 == 0) {
-      for (float x : _fingerX) {
-        _nailX.push_back(x);
-        _nailZ.push_back(0.5f);
-        _nailLife.push_back(_seconds);
-      }
-    }
-    std::size_t kept = 0;
-    for (std::size_t n = 0; n < _nailX.size(); ++n) {
-      const float z = _nailZ[n] + _speed * kFrame;
-      const float life = _nailLife[n] - kFrame;
-      if (life <= 0.0f || Hits(_nailX[n], z)) continue;
-      _nailX[kept] = _nailX[n];
-      _nailZ[kept] = z;
-      _nailLife[kept] = life;
-      ++kept;
-    }
-    _nailX.resize(kept);
-    _nailZ.resize(kept);
-    _nailLife.resize(kept);
-  }
-  std::size_t nails() const { return _nailX.size(); }
-  long long hits() const { return _hits; }
-
- private:
-  struct Target {
-    glm::vec2 center;
-    glm::vec2 half;
-    bool round;
-  };
-  static constexpr float kCell = 2.0f;
-  static constexpr int kCellsX = 10;  // x from -10 to 10
-  static int CellX(float x) {
-    return std::clamp(static_cast<int>((x + 10.0f) / kCell), 0, kCellsX - 1);
-  }
-  static int CellZ(float z) { return std::max(0, static_cast<int>(z / kCell)); }
-
-  void Insert(const Target& t) {
-    const std::size_t index =
-        static_cast<std::size_t>(CellZ(t.center.y)) * kCellsX + CellX(t.center.x);
-    if (index >= _cells.size()) _cells.resize(index + 1);
-    _cells[index].push_back(t);
-  }
-  bool Hits(float x, float z) {
-    const int cx = CellX(x);
-    const int cz = CellZ(z);
-    for (int dz = -1; dz <= 1; ++dz) {
-      for (int dx = -1; dx <= 1; ++dx) {
-        if (cx + dx < 0 || cx + dx >= kCellsX || cz + dz < 0) continue;
-        const std::size_t index = static_cast<std::size_t>(cz + dz) * kCellsX + (cx + dx);
-        if (index >= _cells.size()) continue;
-        for (const Target& t : _cells[index]) {
-          const glm::vec2 d{x - t.center.x, z - t.center.y};
-          const bool inside = t.round ? d.x * d.x + d.y * d.y <= t.half.x * t.half.x
-                                      : std::abs(d.x) <= t.half.x && std::abs(d.y) <= t.half.y;
-          if (inside) {
-            ++_hits;
-            return true;
-          }
-        }
-      }
-    }
-    return false;
-  }
-
-  std::vector<float> _fingerX;
-  float _speed;
-  float _seconds;
-  std::vector<std::vector<Target>> _cells;
-  std::vector<float> _nailX, _nailZ, _nailLife;
-  long long _frame = 0;
-  long long _hits = 0;
-};
-
-double BaselineMicrosPerFrame(const Layout& layout, const std::vector<float>& fingerX, float speed,
-                              float seconds, std::size_t& nails) {
-  Baseline baseline(layout, fingerX, speed, seconds);
-  for (int i = 0; i < kWarmFrames; ++i)
-    baseline.Step();
-  constexpr int kFrames = 600;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kFrames; ++i)
-    baseline.Step();
-  const auto end = std::chrono::steady_clock::now();
-  benchmark::DoNotOptimize(baseline.hits());
-  nails = baseline.nails();
-  return std::chrono::duration<double, std::micro>(end - start).count() / kFrames;
+std::vector<bench::BaselineTarget> Targets(const Layout& layout) {
+  std::vector<bench::BaselineTarget> targets;
+  for (const glm::vec2& b : layout.balloons)
+    targets.push_back({b, glm::vec2(kBalloonRadius), true});
+  for (const glm::vec2& g : layout.gates)
+    targets.push_back({g, kGateHalf, false});
+  return targets;
 }
 
 void BM_StressFrame(benchmark::State& state) {
@@ -270,19 +177,20 @@ void BM_StressFrame(benchmark::State& state) {
     speed = nail->forwardMoveSpeed;
     seconds = nail->RangeTime();
   }
-  std::vector<float> fingerX;
+  // At the top fire rate the shooter's two waits take a frame each: a volley every other frame.
+  bench::BaselineShots shots{{}, speed, seconds, 2, 0.0f};
   for (int i = 0; i < shooter->fingerCount && i < static_cast<int>(shooter->spawnPos.size()); ++i)
-    if (shooter->spawnPos[i]) fingerX.push_back(shooter->spawnPos[i]->transform().position().x);
-  std::size_t baselineNails = 0;
-  const double baselineMicros =
-      BaselineMicrosPerFrame(layout, fingerX, speed, seconds, baselineNails);
+    if (shooter->spawnPos[i])
+      shots.fingerX.push_back(shooter->spawnPos[i]->transform().position().x);
+  bench::NailBaseline baseline(Targets(layout), shots);
+  const double baselineMicros = bench::TimeBaseline(baseline, kWarmFrames, 600).meanMicros;
   const double engineMicros =
       std::chrono::duration<double, std::micro>(end - start).count() / state.iterations();
   state.counters["engine_us"] = engineMicros;
   state.counters["baseline_us"] = baselineMicros;
   state.counters["ratio"] = engineMicros / baselineMicros;
   state.counters["nails"] = flying;
-  state.counters["baseline_nails"] = static_cast<double>(baselineNails);
+  state.counters["baseline_nails"] = static_cast<double>(baseline.nails());
   state.counters["objects"] = static_cast<double>(layout.balloons.size() + layout.gates.size());
   fs::remove_all(root);
 }
