@@ -23,7 +23,10 @@ void RegisterGameUiTypes(engine::Registry& registry) {
   registry.AddComponent<Core::UI::UIElement>("UIElement");
   registry.AddComponent<UI::StartUIController>("StartUIController");
   registry.AddComponent<UI::InGameUIController>("InGameUIController");
-  registry.AddComponent<UI::EndUIController>("EndUIController");
+  // The button methods below are what the screens' files bind their buttons to.
+  registry.AddComponent<UI::EndUIController>("EndUIController")
+      .Method("NextLevel", &UI::EndUIController::NextLevel)
+      .Method("RestartLevel", &UI::EndUIController::RestartLevel);
   registry.AddComponent<UI::TutorialUIController>("TutorialUIController");
   registry.AddComponent<UI::LoadingScreen>("LoadingScreen");
   registry.AddComponent<UI::TextController>("TextController");
@@ -32,5 +35,9 @@ void RegisterGameUiTypes(engine::Registry& registry) {
   registry.AddComponent<UI::CountDownUI>("CountDownUI");
   registry.AddComponent<UI::Chronometer>("Chronometer");
   registry.AddComponent<UI::StatsManager>("StatsManager");
-  registry.AddComponent<UI::DebugPanelController>("DebugPanelController");
+  registry.AddComponent<UI::DebugPanelController>("DebugPanelController")
+      .Method("IncreaseDebugLevelField", &UI::DebugPanelController::IncreaseDebugLevelField)
+      .Method("DecreaseDebugLevelField", &UI::DebugPanelController::DecreaseDebugLevelField)
+      .Method("GoDebugLevelField", &UI::DebugPanelController::GoDebugLevelField)
+      .Method("ResetGameData", &UI::DebugPanelController::ResetGameData);
 }

@@ -9,6 +9,13 @@ const FieldInfo* TypeInfo::FindField(std::string_view field) const {
   return nullptr;
 }
 
+const MethodInfo* TypeInfo::FindMethod(std::string_view method) const {
+  for (const MethodInfo& m : methods) {
+    if (m.name == method) return &m;
+  }
+  return nullptr;
+}
+
 Registry& Registry::Get() {
   static Registry registry;
   return registry;

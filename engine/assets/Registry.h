@@ -12,6 +12,9 @@
 //     &Balloon::health); }
 //   };
 //   registry.AddComponent<Balloon>("Balloon");
+//
+// Components may also list methods that files name (a button's click calls one):
+//   registry.AddComponent<Door>("Door").Method("Open", &Door::Open);
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +46,13 @@ struct FieldInfo {
   std::function<nlohmann::json(const void* instance)> write;
 };
 
+/// A component method that files may name: no arguments, no result.
+struct MethodInfo {
+  std::string name;
+  /// Calls the method on `component`; nothing when it is not of the method's type.
+  std::function<void(Component& component)> invoke;
+};
+
 struct TypeInfo {
   std::string name;
   TypeKind kind = TypeKind::Component;
@@ -53,8 +63,14 @@ struct TypeInfo {
   std::function<void(void*)> destroy;
   /// Runs after a file's fields have been read into an instance (see TypeBuilder::AfterRead).
   std::function<void(void* instance)> afterRead;
+  /// Component types only: the methods files may call, in registration order.
+  std::vector<MethodInfo> methods;
+  /// Component types only: the first component of this type (or derived) on `object`, enabled
+  /// or not; nullptr when there is none.
+  std::function<Component*(const SceneObject& object)> findOn;
 
   const FieldInfo* FindField(std::string_view field) const;
+  const MethodInfo* FindMethod(std::string_view method) const;
 };
 
 template <class C>
@@ -97,6 +113,21 @@ class TypeBuilder {
       return FieldCodec<std::decay_t<M>>::Write((static_cast<const C*>(instance)->*getter)());
     };
     Push(std::move(field));
+    return *this;
+  }
+
+  /// A method that files may name (see the top of this file). A name listed twice keeps the first.
+  template <class Owner>
+  TypeBuilder& Method(std::string name, void (Owner::*method)()) {
+    static_assert(std::is_base_of_v<Component, C>, "only components have methods files call");
+    static_assert(std::is_base_of_v<Owner, C>, "the method must belong to the type or a base");
+    if (_info.FindMethod(name) == nullptr) {
+      _info.methods.push_back({std::move(name), [method](Component& component) {
+                                 if (auto* target = dynamic_cast<C*>(&component)) {
+                                   (target->*method)();
+                                 }
+                               }});
+    }
     return *this;
   }
 
@@ -178,6 +209,9 @@ TypeBuilder<C> Registry::Add(std::string name, TypeKind kind) {
   info->cppType = typeid(C);
   info->create = []() -> void* { return new C(); };
   info->destroy = [](void* p) { delete static_cast<C*>(p); };
+  if constexpr (std::is_base_of_v<Component, C>) {
+    info->findOn = [](const SceneObject& object) -> Component* { return object.GetComponent<C>(); };
+  }
   TypeInfo& stored = Insert(std::move(info));
   TypeBuilder<C> builder(stored);
   if constexpr (requires(TypeBuilder<C> & b) { C::RegisterFields(b); }) C::RegisterFields(builder);

@@ -2,6 +2,7 @@
 
 #include "engine/assets/Registry.h"
 #include "engine/fx/Animator.h"
+#include "engine/fx/AnimatorLayerPose.h"
 #include "engine/fx/FeedbackPlayer.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/services/HapticsPlayer.h"
@@ -31,6 +32,9 @@ void RegisterFxTypes(Registry& registry) {
   registry.AddRecord<AnimatorLayer>("AnimatorLayer");
   registry.AddAsset<AnimatorController>("AnimatorController");
   registry.AddComponent<Animator>("Animator");
+  registry.AddRecord<PoseBone>("PoseBone");
+  registry.AddRecord<PoseLayer>("PoseLayer");
+  registry.AddComponent<AnimatorLayerPose>("AnimatorLayerPose");
 
   registry.AddEnum<HapticPreset>(
       "HapticPreset", {"Selection", "Success", "Warning", "Failure", "LightImpact", "MediumImpact",

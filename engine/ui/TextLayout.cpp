@@ -47,10 +47,17 @@ Rect AlignInBox(const Rect& box, glm::vec2 size, TextAlignment alignment) {
 }
 
 std::string_view ResolveFontPath(std::string_view name, bool* known) {
-  const bool builtIn =
-      name.empty() || name == "Arial.ttf" || name == "DejaVuSans.ttf" || name == kDefaultFontPath;
-  if (known != nullptr) *known = builtIn;
-  return kDefaultFontPath;
+  // Files name fonts the way designers know them; every name maps onto the two faces we ship.
+  constexpr std::string_view kRegularNames[] = {
+      "", "Arial.ttf", "Arial", "DejaVuSans.ttf", "DejaVu Sans", kDefaultFontPath};
+  constexpr std::string_view kBoldNames[] = {"DejaVuSans-Bold.ttf", "DejaVu Sans Bold",
+                                             "Arial-Bold.ttf", "Arial Bold", kBoldFontPath};
+  const auto listed = [name](const auto& names) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+  };
+  const bool bold = listed(kBoldNames);
+  if (known != nullptr) *known = bold || listed(kRegularNames);
+  return bold ? kBoldFontPath : kDefaultFontPath;
 }
 
 void WarnIfUnknownFont(std::string_view name, std::string_view objectName) {

@@ -45,8 +45,14 @@ Rect AlignInBox(const Rect& box, glm::vec2 size, TextAlignment alignment);
 inline constexpr std::string_view kDefaultFontPath =
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-/// The file of the font named `name`: "" and the built-in names ("Arial.ttf", "DejaVuSans.ttf")
-/// give kDefaultFontPath. An unknown name also gives it, with `known` set to false.
+/// Its bold face, for labels that name it.
+inline constexpr std::string_view kBoldFontPath =
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+/// The file of the font named `name`: "" and the regular names ("Arial.ttf", "Arial",
+/// "DejaVuSans.ttf", "DejaVu Sans") give kDefaultFontPath; the bold names ("DejaVuSans-Bold.ttf",
+/// "DejaVu Sans Bold", "Arial-Bold.ttf", "Arial Bold") give kBoldFontPath. An unknown name gives
+/// kDefaultFontPath with `known` set to false.
 std::string_view ResolveFontPath(std::string_view name, bool* known = nullptr);
 
 /// Writes the warning line for a component whose font is unknown (components check at Awake).

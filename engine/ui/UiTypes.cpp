@@ -79,7 +79,7 @@ void UITextLabel::RegisterFields(TypeBuilder<UITextLabel>& t) {
 }
 
 void UIButton::RegisterFields(TypeBuilder<UIButton>& t) {
-  t.Field("interactable", &UIButton::interactable);
+  t.Field("interactable", &UIButton::interactable).Field("calls", &UIButton::calls);
 }
 
 void WorldText::RegisterFields(TypeBuilder<WorldText>& t) {
@@ -102,6 +102,7 @@ void RegisterUiTypes(Registry& registry) {
   registry.AddComponent<UIImage>("UIImage");
   registry.AddComponent<UIText>("UIText");
   registry.AddComponent<UITextLabel>("UITextLabel");
+  registry.AddRecord<UIButtonCall>("UIButtonCall");
   registry.AddComponent<UIButton>("UIButton");
   registry.AddComponent<WorldText>("WorldText");
 }

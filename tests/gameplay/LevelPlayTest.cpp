@@ -13,6 +13,7 @@
 
 #include <glm/glm.hpp>
 
+#include "camera/CameraTypes.h"
 #include "core/ActionManager.h"
 #include "core/CoreManager.h"
 #include "core/CoreTypes.h"
@@ -47,8 +48,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 // Far more frames than the level takes (about 13 s): a loop that never ends fails instead.
 constexpr int kFrameCap = 60 * 40;
 constexpr glm::vec2 kTouch{270.0f, 300.0f};
-// The pusher gate's pickup colour in the level (#F5433F).
-const glm::vec4 kPickupColor{0xF5 / 255.0f, 0x43 / 255.0f, 0x3F / 255.0f, 1.0f};
+// The pusher gate template's pickup colour (#FF3B5C).
+const glm::vec4 kPickupColor{0xFF / 255.0f, 0x3B / 255.0f, 0x5C / 255.0f, 1.0f};
 // Where the level puts the win zone and the obstacle (their boxes are 2 and 1 deep; the hand 1).
 constexpr float kWinZoneZ = 62.0f;
 constexpr float kObstacleZ = 54.0f;
@@ -77,14 +78,17 @@ class LevelPlayTest : public ::testing::Test {
     engine::RegisterEngineTypes(engine::Registry::Get());
     Core::RegisterCoreTypes(engine::Registry::Get());
     RegisterGameplayTypes(engine::Registry::Get());
+    RegisterGameCameraTypes(engine::Registry::Get());  // the money template turns on RotateAround
     root = fs::temp_directory_path() /
            ("ff_levelplay_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root / "levels");
     fs::create_directories(root / "scenes");
-    // The shipped templates, with the small level beside the real ones.
-    fs::copy(kRepo / "content/templates", root / "templates", fs::copy_options::recursive);
+    // The shipped templates and what they name, with the small level beside the real ones.
+    for (const char* folder : {"templates", "materials", "textures", "resources"}) {
+      fs::copy(kRepo / "content" / folder, root / folder, fs::copy_options::recursive);
+    }
     fs::copy_file(kRepo / "tests/gameplay/fixtures/small_level.json",
                   root / "templates/levels/small_level.json");
     Write("levels/small.json",

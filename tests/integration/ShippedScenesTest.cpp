@@ -17,6 +17,7 @@
 #include "camera/CameraTypes.h"
 #include "core/CoreManager.h"
 #include "core/CoreTypes.h"
+#include "core/LevelData.h"
 #include "core/LevelManager.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/EngineTypes.h"
@@ -32,6 +33,7 @@
 #include "engine/services/RemoteSettings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIButton.h"
+#include "engine/ui/UIText.h"
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/nails/FingerNail.h"
 #include "gameplay/nails/NailUpgradeManager.h"
@@ -137,6 +139,29 @@ class ShippedScenes : public ::testing::Test {
     if (object == nullptr || path.empty()) return object;
     engine::Transform* found = object->transform().Find(path);
     return found != nullptr ? &found->sceneObject() : nullptr;
+  }
+  /// A finger down at `screen`, held for a frame, and lifted.
+  void Tap(glm::vec2 screen) {
+    auto& input = world.Service<engine::InputSystem>();
+    input.Enqueue({.kind = engine::InputEventKind::FingerDown, .index = 0, .position = screen});
+    world.Step(kFrame);
+    input.Enqueue({.kind = engine::InputEventKind::FingerUp, .index = 0, .position = screen});
+    world.Step(kFrame);
+  }
+  /// Taps the middle of the button at `path` under the canvas; false when it is not there to tap.
+  bool TapButton(std::string_view path) {
+    engine::SceneObject* object = Find("Canvas", path);
+    if (object == nullptr || !object->activeInHierarchy()) return false;
+    auto* button = object->GetComponent<engine::UIButton>();
+    if (button == nullptr || !button->IsInteractable()) return false;
+    Tap(button->ScreenRect().center());
+    return true;
+  }
+  std::string LevelName() const {
+    const auto* levels = Managers::LevelManager::Instance();
+    return levels != nullptr && levels->ActiveLevelData() != nullptr
+               ? levels->ActiveLevelData()->levelName()
+               : "";
   }
   std::string Faults() const {
     std::string text;
@@ -260,6 +285,99 @@ TEST_F(ShippedScenes, ATapOnTheStartPanelStartsTheLevelAndALossShowsRetry) {
   EXPECT_TRUE(retry->GetComponent<engine::UIButton>()->IsInteractable());
   EXPECT_FALSE(Find("Canvas", "EndPanel/Win")->activeInHierarchy());
 
+  EXPECT_EQ(Faults(), "");
+}
+
+TEST_F(ShippedScenes, AFingerLayerBlendedOpenStraightensItsCurledFinger) {
+  StartUp(/*autoStart=*/true);
+  ASSERT_TRUE(StepUntil([&] { return core->IsGameStarted(); }));
+  auto* fingers = world.FindObject("Player")->GetComponent<PlayerAnimationController>();
+  ASSERT_NE(fingers, nullptr);
+  engine::SceneObject* middle = Find("Player", "Hand/Model/Palm/Middle1");
+  engine::SceneObject* ring = Find("Player", "Hand/Model/Palm/Ring1");
+  ASSERT_TRUE(middle && ring);
+  // Degrees a bone stands turned from straight.
+  const auto bend = [](const engine::SceneObject* bone) {
+    return glm::degrees(glm::angle(bone->transform().localRotation()));
+  };
+  const float curled = bend(middle);
+  EXPECT_GT(curled, 45.0f);
+
+  fingers->OpenFingerAnimation();
+  const int frames = static_cast<int>(fingers->fingerOpenDuration / kFrame) + 10;
+  for (int i = 0; i < frames; ++i)
+    world.Step(kFrame);
+  EXPECT_LT(bend(middle), 0.5f) << "the middle finger opened";
+  EXPECT_NEAR(bend(ring), curled, 0.5f) << "the ring finger waits for its layer";
+  EXPECT_EQ(Faults(), "");
+}
+
+TEST_F(ShippedScenes, NextAfterAWinPlaysTheNextLevelAndRetryAfterALossReplaysIt) {
+  StartUp(/*autoStart=*/false);
+  auto* start = world.FindFirstObjectByType<UI::StartUIController>();
+  auto* end = world.FindFirstObjectByType<UI::EndUIController>();
+  ASSERT_TRUE(start && end);
+  ASSERT_TRUE(StepUntil([&] { return start->IsActive(); }));
+  const glm::vec2 away = kScreen * 0.5f;
+  const std::string first = LevelName();
+  ASSERT_FALSE(first.empty());
+
+  // A loss: Retry hides the end panel and puts the same level back, waiting for a tap.
+  Tap(away);
+  ASSERT_TRUE(core->IsGameStarted());
+  ASSERT_TRUE(StepUntil([&] { return !core->IsGameStarted(); }));
+  EXPECT_FALSE(TapButton("EndPanel/Win/Next")) << "a loss offers no Next";
+  ASSERT_TRUE(TapButton("EndPanel/Fail/Retry"));
+  ASSERT_TRUE(StepUntil([&] { return start->IsActive(); }));
+  EXPECT_FALSE(end->IsActive());
+  EXPECT_EQ(core->Level(), 0);
+  EXPECT_EQ(LevelName(), first);
+  EXPECT_EQ(world.FindObject("Player")->transform().position(), glm::vec3(0.0f));
+  Tap(away);
+  EXPECT_TRUE(core->IsGameStarted()) << "the retried level starts on a tap";
+
+  // A win: Next hides the end panel and plays the next level of the funnel.
+  core->WinGame();
+  world.Step(kFrame);
+  ASSERT_TRUE(end->IsActive());
+  EXPECT_FALSE(TapButton("EndPanel/Fail/Retry")) << "a win offers no Retry";
+  ASSERT_TRUE(TapButton("EndPanel/Win/Next"));
+  ASSERT_TRUE(StepUntil([&] { return start->IsActive(); }));
+  EXPECT_FALSE(end->IsActive());
+  EXPECT_EQ(core->Level(), 1);
+  EXPECT_NE(LevelName(), first);
+  Tap(away);
+  EXPECT_TRUE(core->IsGameStarted()) << "the next level starts on a tap";
+
+  EXPECT_EQ(Faults(), "");
+}
+
+TEST_F(ShippedScenes, TheDebugPanelButtonsStepTheLevelNumberAndJumpToIt) {
+  StartUp(/*autoStart=*/false);
+  auto* start = world.FindFirstObjectByType<UI::StartUIController>();
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return start->IsActive(); }));
+  const std::string first = LevelName();
+  // The panel ships hidden; a developer shows it.
+  engine::SceneObject* panel = Find("Canvas", "DebugPanel");
+  ASSERT_NE(panel, nullptr);
+  panel->SetActive(true);
+  world.Step(kFrame);
+  auto* label = Find("Canvas", "DebugPanel/LevelField")->GetComponent<engine::UIText>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "0");
+
+  ASSERT_TRUE(TapButton("DebugPanel/Increase"));
+  ASSERT_TRUE(TapButton("DebugPanel/Increase"));
+  ASSERT_TRUE(TapButton("DebugPanel/Decrease"));
+  EXPECT_EQ(label->text(), "1");
+  ASSERT_TRUE(TapButton("DebugPanel/Go"));
+  EXPECT_EQ(core->Level(), 1);
+  ASSERT_TRUE(StepUntil([&] { return LevelName() != first; }));
+  ASSERT_TRUE(TapButton("DebugPanel/ResetData"));
+  EXPECT_EQ(core->Level(), 0);
+  EXPECT_EQ(label->text(), "0");
+  EXPECT_TRUE(log.Has(LogLevel::Info, "Save data cleared!"));
   EXPECT_EQ(Faults(), "");
 }
 
