@@ -1,3 +1,298 @@
 #include "gameplay/autopilot/Autopilot.h"
 
-void Autopilot::Update() {}
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "core/ActionManager.h"
+#include "core/CoreManager.h"
+#include "engine/core/Log.h"
+#include "engine/core/Settings.h"
+#include "engine/core/Time.h"
+#include "engine/input/InputEvent.h"
+#include "engine/input/InputSystem.h"
+#include "engine/physics/Collider.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/World.h"
+#include "engine/ui/UIButton.h"
+#include "engine/ui/UISystem.h"
+#include "engine/ui/UITextGraphic.h"
+#include "gameplay/nails/FingerNail.h"
+#include "gameplay/player/PlayerMovement.h"
+#include "gameplay/player/PlayerStateController.h"
+
+using Core::Managers::ActionManager;
+using Core::Managers::CoreManager;
+using PlayerState = PlayerStateController::PlayerState;
+
+namespace {
+
+// A person needs a moment to see a panel before tapping it; the game's own auto start (when the
+// level has one) gets the same moment, so the two never both start a game.
+constexpr float kStartTapSeconds = 0.5f;
+constexpr float kEndPanelSeconds = 1.0f;
+// A tap that did nothing is tried again after this long.
+constexpr float kRetapSeconds = 1.5f;
+// The held finger is put down afresh before it would leave this share of the screen's width.
+constexpr float kGripEdgeShare = 0.05f;
+// Nails watched this long at one range level show how far they really fly (a volley takes about
+// half a second, a flight about as long again).
+constexpr float kReachWatchSeconds = 1.5f;
+// Steps smaller than this (world units) are not worth a finger move.
+constexpr float kDeadZone = 1e-3f;
+
+// Labels the end panel's buttons carry, lower case.
+constexpr std::array<std::string_view, 2> kNextLabels{"next", "continue"};
+constexpr std::array<std::string_view, 4> kRetryLabels{"retry", "restart", "again", "try"};
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+template <std::size_t N>
+bool Mentions(std::string_view text, const std::array<std::string_view, N>& words) {
+  const std::string lower = Lower(text);
+  return std::any_of(words.begin(), words.end(),
+                     [&](std::string_view w) { return lower.find(w) != std::string::npos; });
+}
+
+// The button's name and the texts on it.
+template <std::size_t N>
+bool ButtonSays(const engine::UIButton& button, const std::array<std::string_view, N>& words) {
+  const engine::SceneObject& object = button.sceneObject();
+  if (Mentions(object.name(), words)) return true;
+  std::vector<engine::UITextGraphic*> texts;
+  object.GetComponentsInChildren<engine::UITextGraphic>(texts);
+  return std::any_of(texts.begin(), texts.end(), [&](const engine::UITextGraphic* t) {
+    return Mentions(t->plainText(), words);
+  });
+}
+
+}  // namespace
+
+void Autopilot::Start() {
+  _survey.horizon = horizon;
+  _survey.steerSpeed = steerSpeed;
+  _phaseSince = time().unscaledTime();
+  if (ActionManager* hub = ActionManager::Instance()) {
+    hub->OnGameStarted.Add<&Autopilot::HandleGameStarted>(this);
+    hub->OnGameWin.Add<&Autopilot::HandleGameWon>(this);
+    hub->OnGameLost.Add<&Autopilot::HandleGameLost>(this);
+    hub->OnNewLevelLoaded.Add<&Autopilot::HandleLevelLoaded>(this);
+  } else {
+    engine::Log::Warning("Autopilot found no ActionManager; it cannot follow the game");
+  }
+}
+
+void Autopilot::HandleGameStarted() {
+  _eventPhase = Phase::Playing;
+  _phaseSince = time().unscaledTime();
+}
+
+void Autopilot::HandleGameWon() {
+  _eventPhase = Phase::Ended;
+  _phaseSince = time().unscaledTime();
+  _lastWon = true;
+}
+
+void Autopilot::HandleGameLost() {
+  _eventPhase = Phase::Ended;
+  _phaseSince = time().unscaledTime();
+  _lastWon = false;
+}
+
+void Autopilot::HandleLevelLoaded() {
+  _eventPhase = Phase::AwaitingStart;
+  _reachSeen = -1.0f;
+  _reachRangeLevel = 0;
+  _phaseSince = time().unscaledTime();
+}
+
+Autopilot::Phase Autopilot::CurrentPhase() const {
+  const CoreManager* core = CoreManager::Instance();
+  if (core != nullptr && core->IsGameStarted()) return Phase::Playing;
+  return _eventPhase;
+}
+
+void Autopilot::Update() {
+  // A tap's finger comes up one frame after it went down, whatever else happens.
+  if (_liftNextFrame) {
+    Lift();
+    _liftNextFrame = false;
+    return;
+  }
+  if (!_movement) _movement = world().FindFirstObjectByType<PlayerMovement>();
+  if (!_movement) {
+    if (!_warnedNoPlayer) engine::Log::Warning("Autopilot found no player to steer");
+    _warnedNoPlayer = true;
+    return;
+  }
+  switch (CurrentPhase()) {
+    case Phase::Playing:
+      UpdatePlaying(_movement->sceneObject());
+      break;
+    case Phase::Ended:
+      UpdateEnded();
+      break;
+    case Phase::AwaitingStart:
+      UpdateAwaitingStart();
+      break;
+  }
+}
+
+void Autopilot::UpdatePlaying(engine::SceneObject& player) {
+  const CoreManager* core = CoreManager::Instance();
+  const auto* state = player.GetComponent<PlayerStateController>();
+  const bool running = core != nullptr && core->IsGameStarted() && state != nullptr &&
+                       state->playerState == PlayerState::Running;
+  if (!running || !steer) {
+    _hasPlan = false;
+    if (_fingerDown) Lift();
+    return;
+  }
+  if (!_survey.Survey(world(), player, _hand, _things)) return;
+  WatchNails(player);
+  FollowPlan();
+  if (!_fingerDown) {
+    // A fresh grip moves nothing this frame: its first delta is zero.
+    PressAt(FreeSpot());
+    return;
+  }
+  Drag(*_movement, _hand.x);
+}
+
+void Autopilot::WatchNails(const engine::SceneObject& player) {
+  const float now = time().time();
+  if (_hand.rangeLevel != _reachRangeLevel) {
+    // More range is believed only once seen (the nails' flight is what pops balloons); less is
+    // believed at once.
+    if (_hand.rangeLevel < _reachRangeLevel) _reachSeen = -1.0f;
+    _reachRangeLevel = _hand.rangeLevel;
+    _reachWatchedSince = now;
+  }
+  const engine::Collider* contact = player.GetComponent<engine::Collider>();
+  const float front =
+      contact != nullptr ? contact->bounds().max().z : player.transform().position().z;
+  std::vector<FingerNail*> nails;
+  world().FindObjectsByType<FingerNail>(nails);
+  for (const FingerNail* nail : nails) {
+    if (!nail->isShooted || !nail->coll || !nail->coll->isActiveAndEnabled()) continue;
+    _reachSeen = std::max(_reachSeen, nail->coll->bounds().max().z - front);
+  }
+  const bool watchedEnough = now - _reachWatchedSince >= kReachWatchSeconds;
+  _hand.observedReach = -1.0f;  // so nailReach() below is the computed reach
+  _hand.observedReach =
+      _reachSeen > 0.0f && (watchedEnough || _reachSeen < _hand.nailReach()) ? _reachSeen : -1.0f;
+}
+
+void Autopilot::FollowPlan() {
+  constexpr float kNoSwitch = 1e9f;
+  const float now = time().time();
+  LanePlan kept = _plan;
+  if (_hasPlan) {
+    kept.switchAt = _planSwitchTime - now;
+    if (kept.switchAt <= 0.0f) kept = LanePlan{_plan.then, _plan.then, kNoSwitch};
+  }
+  _plan = _planner.ChoosePlan(_hand, _things, _targetX, _hasPlan ? &kept : nullptr);
+  _planSwitchTime = _plan.switchAt < kNoSwitch ? now + _plan.switchAt : now + kNoSwitch;
+  _hasPlan = true;
+  _targetX = _plan.first;
+}
+
+void Autopilot::Drag(const PlayerMovement& movement, float handX) {
+  const float dt = time().deltaTime();
+  const float unitsPerPixel = movement.sideWaysMoveSpeed * dt;
+  if (dt <= 0.0f || std::abs(unitsPerPixel) < 1e-6f) return;
+  const float step = std::clamp(_targetX - handX, -steerSpeed * dt, steerSpeed * dt);
+  if (std::abs(step) < kDeadZone) return;
+  const glm::vec2 screen = ScreenSize();
+  const glm::vec2 next = _fingerAt + glm::vec2(step / unitsPerPixel, 0.0f);
+  if (next.x < screen.x * kGripEdgeShare || next.x > screen.x * (1.0f - kGripEdgeShare)) {
+    // Out of room: lift now, grip again in the middle next frame.
+    Lift();
+    return;
+  }
+  _fingerAt = next;
+  world().Service<engine::InputSystem>().Enqueue(
+      {.kind = engine::InputEventKind::FingerMove, .index = kFingerIndex, .position = _fingerAt});
+}
+
+void Autopilot::UpdateAwaitingStart() {
+  if (_fingerDown) Lift();
+  const float now = time().unscaledTime();
+  if (now - _phaseSince < kStartTapSeconds || now - _lastTapAt < kRetapSeconds) return;
+  Tap(FreeSpot());
+}
+
+void Autopilot::UpdateEnded() {
+  if (_fingerDown) Lift();
+  const float now = time().unscaledTime();
+  if (now - _phaseSince < kEndPanelSeconds || now - _lastTapAt < kRetapSeconds) return;
+  if (engine::UIButton* button = FindEndButton()) {
+    Tap(button->ScreenRect().center());
+    return;
+  }
+  if (!_warnedNoButton) {
+    engine::Log::Warning(std::string("Autopilot found no \"") + (_lastWon ? "Next" : "Retry") +
+                         "\" button; tapping the centre of the screen");
+    _warnedNoButton = true;
+  }
+  Tap(ScreenSize() * 0.5f);
+}
+
+engine::UIButton* Autopilot::FindEndButton() const {
+  std::vector<engine::UIButton*> buttons;
+  world().FindObjectsByType<engine::UIButton>(buttons);
+  for (engine::UIButton* button : buttons) {
+    if (!button->IsInteractable()) continue;
+    if (_lastWon ? ButtonSays(*button, kNextLabels) : ButtonSays(*button, kRetryLabels))
+      return button;
+  }
+  return nullptr;
+}
+
+void Autopilot::Tap(glm::vec2 screen) {
+  PressAt(screen);
+  _liftNextFrame = true;
+  _lastTapAt = time().unscaledTime();
+}
+
+void Autopilot::PressAt(glm::vec2 screen) {
+  _fingerAt = screen;
+  _fingerDown = true;
+  world().Service<engine::InputSystem>().Enqueue(
+      {.kind = engine::InputEventKind::FingerDown, .index = kFingerIndex, .position = screen});
+}
+
+void Autopilot::Lift() {
+  if (!_fingerDown) return;
+  _fingerDown = false;
+  world().Service<engine::InputSystem>().Enqueue(
+      {.kind = engine::InputEventKind::FingerUp, .index = kFingerIndex, .position = _fingerAt});
+}
+
+glm::vec2 Autopilot::FreeSpot() const {
+  const glm::vec2 screen = ScreenSize();
+  // The lower middle first: where a thumb rests, and where panels rarely put controls.
+  constexpr std::array<glm::vec2, 5> kSpots{glm::vec2(0.5f, 0.25f), glm::vec2(0.5f, 0.15f),
+                                            glm::vec2(0.5f, 0.4f), glm::vec2(0.3f, 0.25f),
+                                            glm::vec2(0.7f, 0.25f)};
+  const engine::UISystem* ui = world().FindService<engine::UISystem>();
+  for (const glm::vec2& share : kSpots) {
+    const glm::vec2 spot = share * screen;
+    if (ui == nullptr || !ui->IsPointerOverUI(spot)) return spot;
+  }
+  return kSpots[0] * screen;
+}
+
+glm::vec2 Autopilot::ScreenSize() const {
+  const engine::EngineSettings& settings = world().settings();
+  return {static_cast<float>(std::max(1, settings.screenWidth)),
+          static_cast<float>(std::max(1, settings.screenHeight))};
+}

@@ -1,9 +1,96 @@
 #pragma once
-// Autopilot: a steering bot that plays the running level like a decent player (see Autopilot.cpp).
+// Autopilot: a bot that plays the running level like a decent player, through the same finger
+// input a person gives: it taps to start, holds a finger down and drags sideways to steer, and on
+// the end panel taps "Next" after a win or "Retry" after a loss. Works headless.
+//
+// Each frame while a game runs it surveys what lies ahead (TrackSurvey), lets the LanePlanner
+// pick a path (keeping last frame's unless another is clearly better), and drags the finger so
+// the hand slides towards the path's target at a steady sideways speed. It also watches how far
+// the nails really fly, and trusts that over the nail statistics. Nothing in it is random: the
+// same level and seed give the same run.
+#include <vector>
+
+#include <glm/glm.hpp>
+
 #include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
+#include "gameplay/autopilot/LanePlanner.h"
+#include "gameplay/autopilot/TrackSurvey.h"
+
+namespace engine {
+class UIButton;
+}
+class PlayerMovement;
 
 class Autopilot : public engine::Component {
  public:
+  /// Finger number the autopilot's touches use (kept clear of the mouse's 0 and of a person's).
+  static constexpr int kFingerIndex = 9;
+
+  // Settings (set by code before the first frame).
+  /// Off: the autopilot only taps to start and on the end panel, and never steers.
+  bool steer = true;
+  /// World units ahead of the hand it looks at.
+  float horizon = 25.0f;
+  /// Sideways speed it steers at, world units per second.
+  float steerSpeed = 6.0f;
+
+  /// The x the hand is steered to (the planner's last choice).
+  float targetX() const { return _targetX; }
+
  protected:
+  void Start() override;
   void Update() override;
+
+ private:
+  enum class Phase { AwaitingStart, Playing, Ended };
+
+  void HandleGameStarted();
+  void HandleGameWon();
+  void HandleGameLost();
+  void HandleLevelLoaded();
+
+  Phase CurrentPhase() const;
+  void UpdatePlaying(engine::SceneObject& player);
+  void UpdateEnded();
+  void UpdateAwaitingStart();
+  /// Chooses this frame's plan (keeping last frame's unless another is clearly better).
+  void FollowPlan();
+  /// Drags the held finger so the hand steps towards `_targetX` this frame.
+  void Drag(const PlayerMovement& movement, float handX);
+  /// Keeps the farthest reach of flying nails since the range level last changed.
+  void WatchNails(const engine::SceneObject& player);
+  /// Finger down at `screen` now and up next frame.
+  void Tap(glm::vec2 screen);
+  void PressAt(glm::vec2 screen);
+  void Lift();
+  /// The end panel's button for this result, or nullptr.
+  engine::UIButton* FindEndButton() const;
+  /// A point on the screen's lower middle not over a screen control.
+  glm::vec2 FreeSpot() const;
+  glm::vec2 ScreenSize() const;
+
+  TrackSurvey _survey;
+  LanePlanner _planner;
+  HandState _hand;
+  std::vector<TrackThing> _things;
+  engine::Ref<PlayerMovement> _movement;
+
+  Phase _eventPhase = Phase::AwaitingStart;
+  bool _lastWon = false;
+  float _phaseSince = 0.0f;     // unscaled seconds
+  float _lastTapAt = -1000.0f;  // unscaled seconds
+  bool _fingerDown = false;
+  bool _liftNextFrame = false;
+  glm::vec2 _fingerAt{0.0f};
+  float _targetX = 0.0f;
+  // The plan being followed; its switch is kept as a game time so it comes due.
+  LanePlan _plan;
+  float _planSwitchTime = 0.0f;
+  bool _hasPlan = false;
+  float _reachSeen = -1.0f;
+  float _reachWatchedSince = 0.0f;  // game seconds
+  int _reachRangeLevel = 0;
+  bool _warnedNoButton = false;
+  bool _warnedNoPlayer = false;
 };
