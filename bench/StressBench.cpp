@@ -94,6 +94,8 @@ constexpr const char* kMainScene = R"({
   "name": "Main", "buildIndex": 1,
   "objects": [
     { "name": "TouchInput", "components": [ { "type": "TouchInput" } ] },
+    { "name": "Physics", "components": [ { "type": "PhysicsLayerSettings",
+                                           "ignoredPairs": [ { "a": 8, "b": 8 } ] } ] },
     { "name": "ActionManager", "components": [ { "type": "ActionManager" } ] },
     { "name": "CoreManager", "components": [ { "type": "CoreManager", "autoStart": true } ] },
     { "name": "HapticManager", "components": [ { "type": "HapticManager", "minBreak": 0.1 } ] },

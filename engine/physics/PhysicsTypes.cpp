@@ -2,6 +2,7 @@
 
 #include "engine/assets/Registry.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsLayerSettings.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 
@@ -23,6 +24,9 @@ void RegisterPhysicsTypes(Registry& registry) {
       .Field("drag", &Rigidbody::drag)
       .Field("angularDrag", &Rigidbody::angularDrag)
       .Field("constraints", &Rigidbody::constraints);
+  registry.AddRecord<LayerPair>("LayerPair");
+  registry.AddComponent<PhysicsLayerSettings>("PhysicsLayerSettings")
+      .Field("ignoredPairs", &PhysicsLayerSettings::ignoredPairs);
 }
 
 }  // namespace engine
