@@ -21,11 +21,18 @@ faults() { grep -E '^\[(error|warning)\]' "$1" || true; }
 keys=$(grep -o '\\"level_[0-9]*\\"' "$content/remote_defaults.json" | tr -d '\\"')
 [ "$(echo "$keys" | wc -l)" = 12 ] || fail "the default funnel should name twelve levels: $keys"
 
+# The start panel waits for a tap: one tap, and then nobody steers.
+cat > "$work/tap.json" <<'JSON'
+{ "version": 1, "events": [
+  { "time": 6.0, "kind": "fingerDown", "finger": 0, "x": 270, "y": 240 },
+  { "time": 6.05, "kind": "fingerUp", "finger": 0, "x": 270, "y": 240 } ] }
+JSON
+
 for key in $keys; do
   file="$content/levels/$key.json"
   [ -f "$file" ] || fail "the funnel names $key but $file does not exist"
-  # 900 frames (15 s) reach well past the centre-line blocker at the start of every level.
-  "$game" --headless --level "$file" --frames 900 --data-dir "$work/data_$key" \
+  # 1300 frames: the tap at 6 s, then 15 s reach well past the centre-line blocker of every level.
+  "$game" --headless --level "$file" --frames 1300 --replay "$work/tap.json" --data-dir "$work/data_$key" \
     --report "$work/$key.json" 2> "$work/$key.txt" || fail "$key did not run: $(cat "$work/$key.txt")"
   grep -q "Playing the level file $file" "$work/$key.txt" || fail "$key not placed: $(cat "$work/$key.txt")"
   [ -z "$(faults "$work/$key.txt")" ] || fail "$key wrote: $(faults "$work/$key.txt")"
