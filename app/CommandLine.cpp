@@ -16,18 +16,20 @@ bool ParseNumber(const std::string& text, T& out) {
 
 const char* UsageText() {
   return "Usage: fingerfire [options]\n"
+         "Opens the game in a window; Escape or closing the window quits.\n"
          "  --headless            run without a window, stepping 1/60 s per frame\n"
          "  --autoplay            let the autopilot steer\n"
-         "  --frames N            end after N frames of play\n"
-         "  --levels N            end after N won levels\n"
+         "  --frames N            end after N frames of play (headless default: 600)\n"
+         "  --levels N            end after N won levels (autoplay: at most 3N+10 games)\n"
          "  --level FILE          play one level file directly\n"
          "  --data-dir DIR        where preferences, caches and saved files live\n"
          "  --remote-config URL   where remote settings are fetched from\n"
          "  --seed S              seed of the random source\n"
          "  --report FILE         write a JSON report of the run\n"
-         "  --replay FILE         play recorded touches\n"
-         "  --record FILE         record touches\n"
-         "  --screenshot FILE     save the last frame as PNG (with --frames)\n"
+         "  --replay FILE         play recorded touches and keys instead of live input\n"
+         "  --record FILE         record touches and keys from the main scene on\n"
+         "  --screenshot FILE     play --frames N (default 60) at 1/60 s in a hidden window and\n"
+         "                        save the last frame as PNG\n"
          "  --help                show this text\n";
 }
 

@@ -22,6 +22,8 @@ class RunReport : public engine::Component {
  public:
   const std::vector<GameRecord>& games() const { return _games; }
   int wonCount() const { return _won; }
+  /// Games started so far, the one running included.
+  int gameCount() const { return static_cast<int>(_games.size()); }
   nlohmann::json ToJson() const;
 
  protected:

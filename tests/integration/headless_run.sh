@@ -7,10 +7,11 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-"$game" --headless --frames 120 --data-dir "$work/data" --report "$work/report.json" 2> "$work/log.txt" \
+# The autopilot taps the start panel (past the loading screen) where the level waits for a touch.
+"$game" --headless --autoplay --frames 400 --data-dir "$work/data" --report "$work/report.json" 2> "$work/log.txt" \
   || fail "the headless run did not exit 0: $(cat "$work/log.txt")"
-grep -q '"frames": 120' "$work/report.json" || fail "report has no frame count: $(cat "$work/report.json")"
-grep -q '"name": "level01"' "$work/report.json" || fail "the first level was not played: $(cat "$work/report.json")"
+grep -q '"frames": 400' "$work/report.json" || fail "report has no frame count: $(cat "$work/report.json")"
+grep -q '"name": "level_01"' "$work/report.json" || fail "the first level was not played: $(cat "$work/report.json")"
 grep -q '^\[info\] No settings loaded this session; using default values.$' "$work/log.txt" \
   || fail "no origin line: $(cat "$work/log.txt")"
 [ -f "$work/data/preferences.db" ] || fail "no preferences store in the data folder"
@@ -27,6 +28,72 @@ JSON
 "$game" --headless --frames 30 --data-dir "$work/data2" --level "$work/my_level.json" 2> "$work/log3.txt" \
   || fail "the --level run failed: $(cat "$work/log3.txt")"
 grep -q "Playing the level file $work/my_level.json" "$work/log3.txt" || fail "level file not placed: $(cat "$work/log3.txt")"
+
+# A recorded run replays to the same end: the touches come back at the same frames.
+cat > "$work/drag.json" <<'JSON'
+{ "version": 1, "events": [
+  { "time": 2.0, "kind": "fingerDown", "finger": 0, "x": 270, "y": 300 },
+  { "time": 2.5, "kind": "fingerMove", "finger": 0, "x": 400, "y": 300 },
+  { "time": 3.5, "kind": "fingerMove", "finger": 0, "x": 150, "y": 300 },
+  { "time": 4.0, "kind": "fingerUp", "finger": 0, "x": 150, "y": 300 } ] }
+JSON
+run_replay() {  # run_replay NAME REPLAY [more options]
+  local name="$1" replay="$2"
+  shift 2
+  "$game" --headless --frames 400 --seed 3 --data-dir "$work/$name" --replay "$replay" \
+    --report "$work/$name.json" "$@" 2> "$work/$name.txt" || fail "the $name run failed: $(cat "$work/$name.txt")"
+}
+run_replay recorded "$work/drag.json" --record "$work/rec.json"
+grep -q "^\[info\] Recorded 4 input events to $work/rec.json$" "$work/recorded.txt" \
+  || fail "not every touch was recorded: $(cat "$work/recorded.txt")"
+run_replay replayed "$work/rec.json"
+final() { grep '^\[info\] Played ' "$work/$1.txt"; }
+[ -n "$(final recorded)" ] && [ "$(final recorded)" = "$(final replayed)" ] \
+  || fail "the replay ended elsewhere: '$(final recorded)' vs '$(final replayed)'"
+diff <(grep -v frameMs "$work/recorded.json") <(grep -v frameMs "$work/replayed.json") > /dev/null \
+  || fail "the replay's games differ: $(cat "$work/recorded.json") vs $(cat "$work/replayed.json")"
+
+# The autopilot plays through the same input as a person (here with a drag of theirs on top):
+# its recorded run replays to the same end without it.
+run_replay autopilot "$work/drag.json" --autoplay --record "$work/auto_rec.json"
+run_replay autopilot_replayed "$work/auto_rec.json"
+[ "$(final autopilot)" = "$(final autopilot_replayed)" ] \
+  || fail "the autopilot's replay ended elsewhere: '$(final autopilot)' vs '$(final autopilot_replayed)'"
+diff <(grep -v frameMs "$work/autopilot.json") <(grep -v frameMs "$work/autopilot_replayed.json") > /dev/null \
+  || fail "the autopilot's replay differs: $(cat "$work/autopilot.json") vs $(cat "$work/autopilot_replayed.json")"
+
+# A recording that cannot be written where asked is kept in the data folder, with status 1.
+if "$game" --headless --frames 10 --data-dir "$work/data7" --replay "$work/drag.json" \
+  --record "$work/no/such/dir/rec.json" 2> "$work/log7.txt"; then
+  fail "an unwritable --record path was accepted"
+fi
+grep -q "^\[info\] Kept the recording in $work/data7/unsaved_recording.json instead$" "$work/log7.txt" \
+  || fail "the recording was not kept: $(cat "$work/log7.txt")"
+
+# A damaged replay stops the run before it starts: an error line, status 1, nothing stored.
+echo '{ "version": 1, "events": [ { "time": "soon" } ] }' > "$work/bad.json"
+if "$game" --headless --frames 10 --data-dir "$work/data5" --replay "$work/bad.json" 2> "$work/log5.txt"; then
+  fail "a damaged replay was accepted"
+fi
+grep -q "^\[error\] .*bad.json" "$work/log5.txt" || fail "no error line naming the replay: $(cat "$work/log5.txt")"
+[ ! -e "$work/data5" ] || fail "the refused run touched its data folder"
+
+# Autoplay towards N won levels ends even when the levels are not won: at most 3N+10 games.
+"$game" --headless --autoplay --levels 1 --data-dir "$work/data6" --report "$work/auto.json" 2> "$work/log6.txt" \
+  || fail "the autoplay run failed: $(cat "$work/log6.txt")"
+python3 - "$work/auto.json" <<'PY' || fail "autoplay report: $(cat "$work/auto.json")"
+import json, sys
+games = json.load(open(sys.argv[1]))["levels"]
+won = sum(g["result"] == "won" for g in games)
+assert won == 1 or (won == 0 and len(games) == 13), (won, len(games))
+assert all(g["result"] in ("won", "lost") for g in games), games
+PY
+
+# Without the autopilot no one presses the end panel's buttons: the run stops, it does not hang.
+timeout 60 "$game" --headless --levels 2 --data-dir "$work/data8" 2> "$work/log8.txt" \
+  || fail "the unattended --levels run failed or hung: $(tail -3 "$work/log8.txt")"
+grep -q '^\[warning\] Stopping: no game has run for 120 s' "$work/log8.txt" \
+  || fail "no stall line: $(tail -3 "$work/log8.txt")"
 
 # Bad arguments are refused with status 2 and the usage text.
 if "$game" --frames ten 2> "$work/log4.txt"; then fail "a bad --frames was accepted"; fi

@@ -1,0 +1,315 @@
+#include "app/GameSession.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "camera/CameraTypes.h"
+#include "core/CoreManager.h"
+#include "core/CoreTypes.h"
+#include "core/LevelManager.h"
+#include "engine/assets/AssetStore.h"
+#include "engine/assets/EngineTypes.h"
+#include "engine/assets/ObjectBuilder.h"
+#include "engine/assets/Registry.h"
+#include "engine/assets/SceneManager.h"
+#include "engine/core/Log.h"
+#include "engine/core/Preferences.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/ReplayFile.h"
+#include "engine/input/ScriptedInputSource.h"
+#include "engine/services/Analytics.h"
+#include "engine/services/RemoteSettings.h"
+#include "gameplay/GameplayTypes.h"
+#include "gameplay/autopilot/Autopilot.h"
+#include "tools/DebugDraw.h"
+#include "tools/ToolTypes.h"
+#include "triggers/TriggerTypes.h"
+#include "ui/UiTypes.h"
+
+#ifndef FINGERFIRE_CONTENT_DIR
+#define FINGERFIRE_CONTENT_DIR "content"
+#endif
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Start-up that has not reached the main scene this many frames after the settings arrived
+// will not reach it: the content is broken.
+constexpr std::int64_t kStartupFrameLimit = 60 * 60;
+constexpr int kMainSceneBuildIndex = 1;
+// An autoplayed run asked for N won levels ends after this many games even if it has not won
+// them all: a level the autopilot cannot beat would otherwise replay for ever. Three tries per
+// level, plus some slack for the early levels, leaves room for an honest bot.
+constexpr int GameBoundFor(int levels) {
+  return 3 * levels + 10;
+}
+
+fs::path DataFolder(const CommandLine& cl) {
+  if (!cl.dataDir.empty()) return cl.dataDir;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
+    return fs::path(xdg) / "fingerfire";
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return fs::path(home) / ".local" / "share" / "fingerfire";
+  }
+  return fs::current_path() / "fingerfire-data";
+}
+
+fs::path ContentFolder() {
+  if (const char* dir = std::getenv("FINGERFIRE_CONTENT"); dir != nullptr && *dir != '\0')
+    return dir;
+  return FINGERFIRE_CONTENT_DIR;
+}
+
+void RegisterTypes() {
+  engine::Registry& registry = engine::Registry::Get();
+  engine::RegisterEngineTypes(registry);
+  Core::RegisterCoreTypes(registry);
+  RegisterGameplayTypes(registry);
+  RegisterGameUiTypes(registry);
+  RegisterGameCameraTypes(registry);
+  RegisterGameTriggerTypes(registry);
+  RegisterGameToolTypes(registry);
+}
+
+std::vector<std::string> BuildScenes(engine::AssetStore& assets) {
+  std::string error;
+  const nlohmann::json* build = assets.ReadJson("build.json", error);
+  std::vector<std::string> scenes;
+  if (build == nullptr || !build->is_object() || !build->contains("scenes") ||
+      !(*build)["scenes"].is_array()) {
+    engine::Log::Error(error.empty() ? "build.json: expected { \"scenes\": [ ... ] }" : error);
+    return scenes;
+  }
+  for (const nlohmann::json& scene : (*build)["scenes"]) {
+    if (scene.is_string()) scenes.push_back(scene.get<std::string>());
+  }
+  return scenes;
+}
+
+/// `--level FILE`: the file (a level data asset or a level template, outside the content folder
+/// if need be) is placed under the level manager before its start, so the level plays unchanged.
+void PlaceDesignLevel(engine::World& world, const std::string& file) {
+  auto* manager = world.FindFirstObjectByType<Managers::LevelManager>();
+  if (manager == nullptr) {
+    engine::Log::Error("--level " + file + ": the main scene has no LevelManager");
+    return;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    engine::Log::Error("--level " + file + ": cannot be read");
+    return;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  nlohmann::json doc;
+  std::string error;
+  if (!engine::AssetStore::ParseJson(text, file, doc, error)) {
+    engine::Log::Error(error);
+    return;
+  }
+  auto& assets = world.Service<engine::AssetStore>();
+  const nlohmann::json* node = &doc;
+  if (doc.is_object() && doc.value("type", "") == "LevelData") {
+    const std::string tmpl = doc.value("levelTemplate", "");
+    node = tmpl.empty() ? nullptr : assets.ReadJson(tmpl, error);
+    if (node == nullptr) {
+      engine::Log::Error("--level " + file + ": " +
+                         (error.empty() ? "the level has no levelTemplate" : error));
+      return;
+    }
+  }
+  engine::ObjectBuilder builder(world, assets);
+  if (builder.Build(*node, file, &manager->transform()) != nullptr) {
+    engine::Log::Info("Playing the level file " + file);
+  }
+}
+
+bool WriteReport(const std::string& file, const RunReport* report, const FrameStats& stats) {
+  const nlohmann::json doc = {
+      {"levels", report != nullptr ? report->ToJson() : nlohmann::json::array()},
+      {"frames", stats.frames},
+      {"frameMsAvg", stats.averageMs()},
+      {"frameMsMax", stats.maxMs}};
+  std::ofstream out(file);
+  out << doc.dump(2) << "\n";
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+void FrameStats::Add(double ms) {
+  ++frames;
+  totalMs += ms;
+  maxMs = std::max(maxMs, ms);
+}
+
+GameSession::GameSession(const CommandLine& commandLine) : _cl(commandLine) {}
+
+bool GameSession::Start() {
+  RegisterTypes();
+  _world.settings().version = FINGERFIRE_VERSION;
+  if (_cl.seed) _world.random().InitState(*_cl.seed);
+
+  // A replay counts its times from the world's start, so its source goes in before any frame.
+  // A bad file stops the run here, before anything is played or stored.
+  if (!_cl.replayFile.empty()) {
+    std::vector<engine::InputEvent> events;
+    if (!engine::LoadReplay(_cl.replayFile, events)) return false;
+    _world.Service<engine::InputSystem>().SetSource(
+        std::make_unique<engine::ScriptedInputSource>(std::move(events)));
+    engine::Log::Info("Replaying " + _cl.replayFile);
+  }
+
+  _data = DataFolder(_cl);
+  std::error_code ec;
+  fs::create_directories(_data, ec);
+  _haveData = !ec;
+  if (!_haveData) {
+    engine::Log::Error("Cannot use the data folder " + _data.string() + " (" + ec.message() +
+                       "): progress will not be kept");
+  } else {
+    _world.SetPreferences(engine::Preferences::Open(_data / "preferences.db"));
+  }
+
+  const fs::path content = ContentFolder();
+  auto& assets = _world.Service<engine::AssetStore>();
+  assets.SetRoot(content);
+  auto& scenes = _world.Service<engine::SceneManager>();
+  scenes.SetBuildScenes(BuildScenes(assets));
+
+  engine::RemoteSettingsOptions remote;
+  remote.url = _cl.remoteConfigUrl;
+  remote.defaultsFile = content / "remote_defaults.json";
+  if (_haveData) remote.cacheFile = _data / "remote_settings_cache.json";
+  _world.Service<engine::RemoteSettings>().Configure(remote);
+
+  engine::AnalyticsOptions analytics;
+  if (_haveData) analytics.queueFile = _data / "analytics.db";
+  if (const char* url = std::getenv("FINGERFIRE_ANALYTICS_URL"); url != nullptr)
+    analytics.endpointUrl = url;
+  _world.Service<engine::Analytics>().Configure(analytics);
+
+  scenes.OnSceneLoaded.Add([this](engine::Scene& scene) {
+    if (scene.buildIndex() == kMainSceneBuildIndex) OnMainSceneLoaded(scene);
+  });
+  if (scenes.LoadScene(0) == nullptr) {
+    engine::Log::Error("The loading scene did not load; see the lines above");
+    return false;
+  }
+  return true;
+}
+
+// The run's hooks go in before anything in the main scene starts.
+void GameSession::OnMainSceneLoaded(engine::Scene& scene) {
+  _report = _world.CreateObject("RunReport", scene).AddComponent<RunReport>();
+  if (!_cl.levelFile.empty()) PlaceDesignLevel(_world, _cl.levelFile);
+  if (_cl.autoplay) _world.CreateObject("Autopilot", scene).AddComponent<Autopilot>();
+  if (!_cl.recordFile.empty()) _world.Service<engine::InputSystem>().BeginRecording();
+}
+
+bool GameSession::isPlaying() const {
+  return _world.FindSceneByBuildIndex(kMainSceneBuildIndex) != nullptr;
+}
+
+bool GameSession::CheckStartup() {
+  if (isPlaying() || _world.Service<engine::RemoteSettings>().isFetching()) return true;
+  if (++_startupFrames <= kStartupFrameLimit) return true;
+  engine::Log::Error("The main scene did not load; see the lines above");
+  return false;
+}
+
+bool GameSession::RunStartup(float delta) {
+  auto& settings = _world.Service<engine::RemoteSettings>();
+  while (!isPlaying()) {
+    if (!CheckStartup()) return false;
+    // The fetch waits in real time; the frames around it stay 1/60 s.
+    if (settings.isFetching()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    _world.Step(delta);
+    // Nothing draws the start-up frames: their debug shapes are done with.
+    if (auto* debug = _world.FindService<Tools::DebugDraw>()) debug->Clear();
+  }
+  return true;
+}
+
+bool GameSession::IsDone(std::int64_t played, std::int64_t defaultFrames) const {
+  if (played >= _cl.frames.value_or(_cl.levels ? INT64_MAX : defaultFrames)) return true;
+  if (_cl.levels && _report) {
+    if (_report->wonCount() >= *_cl.levels) return true;
+    // Once the last game of the bound has finished: the bound must not cut a game short.
+    const bool lastFinished = !_report->games().empty() && !_report->games().back().result.empty();
+    if (_cl.autoplay && _report->gameCount() >= GameBoundFor(*_cl.levels) && lastFinished) {
+      engine::Log::Warning("Stopping after " + std::to_string(_report->gameCount()) +
+                           " games with " + std::to_string(_report->wonCount()) + " of " +
+                           std::to_string(*_cl.levels) + " levels won");
+      return true;
+    }
+  }
+  return false;
+}
+
+bool GameSession::IsStalled() {
+  if (!_cl.levels || _cl.frames) return false;
+  const bool running =
+      _report && !_report->games().empty() && _report->games().back().result.empty();
+  const double now = _world.time().unscaledTimeAsDouble();
+  if (running || !_idleSince) {
+    _idleSince = running ? std::nullopt : std::optional<double>(now);
+    return false;
+  }
+  if (now - *_idleSince < kStallSeconds) return false;
+  engine::Log::Warning("Stopping: no game has run for " +
+                       std::to_string(static_cast<int>(kStallSeconds)) + " s, with " +
+                       std::to_string(_report ? _report->wonCount() : 0) + " of " +
+                       std::to_string(*_cl.levels) + " levels won");
+  return true;
+}
+
+int GameSession::Finish(const FrameStats& stats) {
+  int status = 0;
+  _world.Quit();
+  _world.Service<engine::Analytics>().Flush(2.0f);
+
+  auto& input = _world.Service<engine::InputSystem>();
+  if (input.isRecording()) {
+    const std::vector<engine::InputEvent> events = input.EndRecording();
+    if (engine::SaveReplay(_cl.recordFile, events)) {
+      engine::Log::Info("Recorded " + std::to_string(events.size()) + " input events to " +
+                        _cl.recordFile);
+    } else {
+      status = 1;
+      // A long session's touches are not thrown away for a mistyped path.
+      const fs::path kept = _data / "unsaved_recording.json";
+      if (_haveData && engine::SaveReplay(kept, events)) {
+        engine::Log::Info("Kept the recording in " + kept.string() + " instead");
+      }
+    }
+  } else if (!_cl.recordFile.empty()) {
+    // Closed during the loading screen: nothing was played, so there is nothing to keep.
+    engine::Log::Warning("Nothing recorded to " + _cl.recordFile +
+                         ": the run ended before the main scene loaded");
+  }
+
+  if (const auto* core = Core::Managers::CoreManager::Instance()) {
+    engine::Log::Info("Played " + std::to_string(stats.frames) + " frames; level " +
+                      std::to_string(core->Level()) + ", money " +
+                      std::to_string(core->GameMoney()) +
+                      ", game started: " + (core->IsGameStarted() ? "yes" : "no"));
+  }
+  if (!_cl.reportFile.empty() && !WriteReport(_cl.reportFile, _report.Get(), stats)) {
+    engine::Log::Error("Cannot write the report " + _cl.reportFile);
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace app

@@ -1,0 +1,344 @@
+// Pictures of the running game, drawn as the program draws them (GameSession + FrameRenderer in
+// a hidden 540×960 window). Where a thing should be is asked of the camera, and whether it is
+// drawn there is told by drawing the same frame without it: the checks follow the content
+// instead of pinning pixels.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/FrameRenderer.h"
+#include "app/GameSession.h"
+#include "core/CoreManager.h"
+#include "engine/camera/Camera.h"
+#include "engine/input/InputSystem.h"
+#include "engine/render/GlesRenderer.h"
+#include "engine/ui/UIGraphic.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/UIRect.h"
+#include "engine/ui/WorldText.h"
+#include "engine/window/Window.h"
+#include "gameplay/nails/DoorScript.h"
+#include "gameplay/nails/FingerNail.h"
+#include "gameplay/player/PlayerStateController.h"
+#include "tests/support/ScratchFolder.h"
+#include "tools/DebugDraw.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// A track with one gate pair far ahead and nothing to run into.
+constexpr const char* kLevel = R"({ "name": "Shots", "children": [
+  {"name": "Track", "position": [0, -0.1, 91.0], "scale": [5.8, 0.2, 202.0],
+   "components": [{"type": "MeshRenderer", "mesh": "cube", "materials": ["materials/level/track.json"]}]},
+  {"name": "GateL", "template": "templates/gate.json", "position": [-1.3, 0, 80],
+   "override": {"DoorScript": {"upgradeType": "fireRate", "upgradeAmount": 1}}},
+  {"name": "GateR", "template": "templates/gate.json", "position": [1.3, 0, 80],
+   "override": {"DoorScript": {"upgradeType": "damage", "upgradeAmount": -2}}}
+]})";
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;  // top row first
+
+  /// The pixel at screen (x, y), origin lower left.
+  glm::ivec3 At(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(height - 1 - y) * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+  /// Pixels of the box (clamped to the image) whose colour differs from `other`'s by more than
+  /// `threshold` in some channel.
+  int CountDifferent(const Image& other, glm::ivec2 lo, glm::ivec2 hi, int threshold = 24) const {
+    int count = 0;
+    ForEach(lo, hi, [&](int x, int y) {
+      const glm::ivec3 d = glm::abs(At(x, y) - other.At(x, y));
+      if (std::max({d.x, d.y, d.z}) > threshold) ++count;
+    });
+    return count;
+  }
+  glm::vec3 Mean(glm::ivec2 lo, glm::ivec2 hi) const {
+    glm::vec3 sum{0.0f};
+    int n = 0;
+    ForEach(lo, hi, [&](int x, int y) {
+      sum += glm::vec3(At(x, y));
+      ++n;
+    });
+    return n > 0 ? sum / static_cast<float>(n) : sum;
+  }
+  void ForEach(glm::ivec2 lo, glm::ivec2 hi, const std::function<void(int, int)>& f) const {
+    for (int y = std::max(lo.y, 0); y <= std::min(hi.y, height - 1); ++y) {
+      for (int x = std::max(lo.x, 0); x <= std::min(hi.x, width - 1); ++x)
+        f(x, y);
+    }
+  }
+};
+
+class ScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Always the offscreen driver: the drawable is then exactly the window's 540×960.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string error;
+    engine::WindowOptions options;
+    options.hidden = true;
+    options.gamepads = false;
+    window = engine::Window::Open(options, error);
+    if (window == nullptr) GTEST_SKIP() << "no GL context: " << error;
+    renderer = std::make_unique<app::FrameRenderer>();
+    ASSERT_TRUE(renderer->Init());
+
+    app::CommandLine cl;
+    cl.headless = true;
+    cl.dataDir = scratch.path().string();
+    cl.seed = 5;
+    scratch.Write("level.json", kLevel);
+    cl.levelFile = (scratch.path() / "level.json").string();
+    session = std::make_unique<app::GameSession>(cl);
+    ASSERT_TRUE(session->Start());
+    window->PollEvents(world());
+    ASSERT_TRUE(session->RunStartup(kFrame));
+    // The loading screen covers everything until the loading scene goes.
+    for (int i = 0; i < 600 && world().FindSceneByBuildIndex(0) != nullptr; ++i)
+      Play(1);
+    ASSERT_EQ(world().FindSceneByBuildIndex(0), nullptr) << "the loading scene stays";
+    // The start panel waits for a first touch, as a player gives it.
+    auto* core = Core::Managers::CoreManager::Instance();
+    ASSERT_NE(core, nullptr);
+    for (int tries = 0; tries < 3 && !core->IsGameStarted(); ++tries)
+      Tap({270.0f, 300.0f});
+    ASSERT_TRUE(core->IsGameStarted()) << "three taps did not start the game";
+  }
+  void Tap(glm::vec2 at) {
+    auto& input = world().Service<engine::InputSystem>();
+    engine::InputEvent touch;
+    touch.kind = engine::InputEventKind::FingerDown;
+    touch.position = at;
+    input.Enqueue(touch);
+    Play(2);
+    touch.kind = engine::InputEventKind::FingerUp;
+    input.Enqueue(touch);
+    Play(2);
+  }
+  void TearDown() override {
+    session.reset();
+    renderer.reset();
+    window.reset();
+  }
+
+  engine::World& world() { return session->world(); }
+  void Play(int frames) {
+    for (int i = 0; i < frames; ++i)
+      world().Step(kFrame);
+  }
+  Image Shot() {
+    Image image;
+    renderer->Draw(world(), 540, 960);
+    EXPECT_TRUE(renderer->ReadPixels(image.rgba, image.width, image.height));
+    EXPECT_EQ(image.width, 540);
+    EXPECT_EQ(image.height, 960);
+    // FINGERFIRE_SHOT_DIR=DIR keeps every picture taken, for eyes to check.
+    if (const char* dir = std::getenv("FINGERFIRE_SHOT_DIR")) {
+      static int n = 0;
+      renderer->CapturePng(std::string(dir) + "/shot" + std::to_string(n++) + ".png");
+    }
+    return image;
+  }
+  /// Where the main camera sees `point`, in screen pixels; fails when it is off the screen.
+  glm::ivec2 OnScreen(const glm::vec3& point) {
+    const engine::Camera* camera = engine::Camera::main(world());
+    EXPECT_NE(camera, nullptr);
+    if (camera == nullptr) return {-1000, -1000};
+    const glm::vec3 screen = camera->WorldToScreenPoint(point);
+    EXPECT_GT(screen.z, 0.0f) << "behind the camera";
+    EXPECT_TRUE(screen.x >= 0 && screen.x < 540 && screen.y >= 0 && screen.y < 960)
+        << "off the screen at " << screen.x << ", " << screen.y;
+    return {static_cast<int>(screen.x), static_cast<int>(screen.y)};
+  }
+
+  testsupport::ScratchFolder scratch{"screenshot"};
+  std::unique_ptr<engine::Window> window;
+  std::unique_ptr<app::FrameRenderer> renderer;
+  std::unique_ptr<app::GameSession> session;
+};
+
+// How far ahead of the hand the gate pair is pictured.
+constexpr float kLabelDistance = 12.0f;
+
+TEST_F(ScreenshotTest, TheRunningHandAndItsNailsAreDrawnWhereTheCameraSeesThem) {
+  // Until the first volley is well on its way.
+  auto inFlight = [&] {
+    std::vector<FingerNail*> nails;
+    world().FindObjectsByType(nails);
+    return std::count_if(nails.begin(), nails.end(), [](FingerNail* n) { return n->isShooted; });
+  };
+  for (int i = 0; i < 600 && inFlight() == 0; ++i)
+    Play(1);
+  Play(10);
+  const auto* core = Core::Managers::CoreManager::Instance();
+  ASSERT_NE(core, nullptr);
+  ASSERT_TRUE(core->IsGameStarted());
+
+  std::vector<FingerNail*> nails;
+  world().FindObjectsByType(nails);
+  std::erase_if(nails, [](FingerNail* n) { return !n->isShooted; });
+  ASSERT_FALSE(nails.empty()) << "no nail in flight";
+  auto* hand = world().FindFirstObjectByType<PlayerStateController>();
+  ASSERT_NE(hand, nullptr);
+
+  const Image all = Shot();
+  // Sky above the track in the top corners: clearly blue, whatever gradient it has.
+  for (const glm::ivec2 corner : {glm::ivec2(4, 955), glm::ivec2(535, 955)}) {
+    const glm::ivec3 c = all.At(corner.x, corner.y);
+    EXPECT_TRUE(c.z > 150 && c.z > c.x + 30)
+        << "no sky at " << corner.x << ", " << corner.y << ": " << c.x << "," << c.y << "," << c.z;
+  }
+
+  for (FingerNail* nail : nails)
+    nail->sceneObject().SetActive(false);
+  const Image noNails = Shot();
+  for (FingerNail* nail : nails)
+    nail->sceneObject().SetActive(true);
+  int seen = 0;
+  for (FingerNail* nail : nails) {
+    const glm::ivec2 at = OnScreen(nail->transform().position());
+    if (all.CountDifferent(noNails, at - 6, at + 6) > 0) ++seen;
+  }
+  // A nail may hide behind another one or a gate; most must show.
+  EXPECT_GE(seen * 2, static_cast<int>(nails.size())) << seen << " of " << nails.size();
+
+  hand->sceneObject().SetActive(false);
+  const Image noHand = Shot();
+  hand->sceneObject().SetActive(true);
+  const glm::ivec2 at = OnScreen(hand->transform().position());
+  EXPECT_GT(all.CountDifferent(noHand, at - 20, at + 20), 100)
+      << "no hand around " << at.x << ", " << at.y;
+  // The hand is a thing on the track, not a whole-screen change.
+  EXPECT_LT(all.CountDifferent(noHand, {0, 0}, {539, 959}), 540 * 960 / 4);
+}
+
+TEST_F(ScreenshotTest, AGatePairShowsItsLabelsLeftAndRightOfTheTrack) {
+  std::vector<DoorScript*> gates;
+  world().FindObjectsByType(gates);
+  ASSERT_EQ(gates.size(), 2u);
+  DoorScript* pair[2] = {gates[0], gates[1]};
+  auto* hand = world().FindFirstObjectByType<PlayerStateController>();
+  ASSERT_NE(hand, nullptr);
+  // Run up to the pair: near enough for its labels to be read.
+  const float gateZ = pair[0]->transform().position().z;
+  for (int i = 0; i < 3000 && hand->transform().position().z < gateZ - kLabelDistance; ++i)
+    Play(1);
+  ASSERT_GE(hand->transform().position().z, gateZ - kLabelDistance - 0.5f) << "the hand stands";
+
+  const Image all = Shot();
+  std::vector<engine::WorldText*> labels;
+  for (DoorScript* gate : pair) {
+    for (const auto& text : {gate->upgradeText, gate->amountText}) {
+      if (text) labels.push_back(text.Get());
+    }
+  }
+  ASSERT_EQ(labels.size(), 4u) << "each gate has an upgrade and an amount label";
+  for (engine::WorldText* label : labels)
+    label->SetEnabled(false);
+  const Image noLabels = Shot();
+  for (engine::WorldText* label : labels)
+    label->SetEnabled(true);
+
+  int x[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    for (const auto& text : {pair[i]->upgradeText, pair[i]->amountText}) {
+      const glm::ivec2 at = OnScreen(text->transform().position());
+      EXPECT_GT(all.CountDifferent(noLabels, at - 15, at + 15), 20)
+          << "no label '" << text->plainText() << "' around " << at.x << ", " << at.y;
+    }
+    x[i] = OnScreen(pair[i]->transform().position()).x;
+  }
+  EXPECT_LT(std::min(x[0], x[1]), 270);
+  EXPECT_GT(std::max(x[0], x[1]), 270);
+}
+
+TEST_F(ScreenshotTest, DebugShapesAreDrawnWhileEnabledForTheFrameTheyWereMadeIn) {
+  auto& debug = world().Service<Tools::DebugDraw>();
+  // A short post in the upper middle of the view, nearer than anything of the level: lines are
+  // depth-tested like the rest of the scene.
+  const engine::Camera* camera = engine::Camera::main(world());
+  ASSERT_NE(camera, nullptr);
+  const glm::vec3 foot = camera->ViewportToWorldPoint({0.5f, 0.7f, 2.0f});
+  const glm::vec3 top = camera->ViewportToWorldPoint({0.5f, 0.8f, 2.0f});
+
+  debug.Line(foot, top);  // not enabled: nothing recorded
+  const Image plain = Shot();
+  debug.enabled = true;
+  debug.color = {1.0f, 0.0f, 1.0f, 1.0f};
+  debug.Line(foot, top);
+  const Image drawn = Shot();
+  const Image after = Shot();  // the line was for one frame only
+
+  const glm::ivec2 middle = OnScreen((foot + top) * 0.5f);
+  EXPECT_GT(drawn.CountDifferent(plain, middle - 3, middle + 3), 0);
+  EXPECT_EQ(after.CountDifferent(plain, {0, 0}, {539, 959}), 0);
+}
+
+struct EndCase {
+  const char* name;
+  void (Core::Managers::CoreManager::*end)();
+  const char* button;  // the page's button: drawn in its own colour
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EndPanelScreenshotTest : public ScreenshotTest,
+                               public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndPanelScreenshotTest, ThePageDimsTheTrackAndShowsItsButton) {
+  auto* core = Core::Managers::CoreManager::Instance();
+  ASSERT_NE(core, nullptr);
+  (core->*GetParam().end)();
+  Play(60);
+  const Image after = Shot();
+
+  engine::SceneObject* button = world().FindObject(GetParam().button);
+  ASSERT_NE(button, nullptr) << GetParam().button << " is not shown";
+  auto* rect = button->GetComponent<engine::UIRect>();
+  auto* image = button->GetComponent<engine::UIImage>();
+  ASSERT_NE(rect, nullptr);
+  ASSERT_NE(image, nullptr);
+  const engine::Rect r = rect->ScreenRect();
+  // The button's left quarter, clear of its centred label and rounded corners.
+  const glm::ivec2 lo{static_cast<int>(r.min.x + r.size.x * 0.08f),
+                      static_cast<int>(r.min.y + r.size.y * 0.3f)};
+  const glm::ivec2 hi{static_cast<int>(r.min.x + r.size.x * 0.22f),
+                      static_cast<int>(r.min.y + r.size.y * 0.7f)};
+  const glm::vec3 want = glm::vec3(image->color) * 255.0f;
+  const glm::vec3 got = after.Mean(lo, hi);
+  EXPECT_LT(glm::length(got - want), 30.0f)
+      << "button " << got.x << "," << got.y << "," << got.z << " wants " << want.x << "," << want.y
+      << "," << want.z;
+
+  // The dim layer darkens the view behind the page (the same frame drawn without it).
+  engine::SceneObject* dim = world().FindObject("Dim");
+  ASSERT_NE(dim, nullptr);
+  dim->SetActive(false);
+  const Image undimmed = Shot();
+  dim->SetActive(true);
+  const glm::vec3 lit = undimmed.Mean({0, 880}, {80, 959});
+  const glm::vec3 dimmed = after.Mean({0, 880}, {80, 959});
+  EXPECT_LT(dimmed.x + dimmed.y + dimmed.z, 0.8f * (lit.x + lit.y + lit.z));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, EndPanelScreenshotTest,
+    ::testing::Values(EndCase{"Win", &Core::Managers::CoreManager::WinGame, "Next"},
+                      EndCase{"Fail", &Core::Managers::CoreManager::LostGame, "Retry"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

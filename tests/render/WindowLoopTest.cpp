@@ -1,0 +1,98 @@
+// The real-time loop in the window: what stops it, and that a hidden window does not play.
+// Events are pushed into SDL's queue before the loop (or from a helper thread, which SDL allows),
+// so the loop meets them exactly as it meets the platform's.
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include "app/GameSession.h"
+#include "app/WindowLoop.h"
+#include "engine/window/Window.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace {
+
+class WindowLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string error;
+    engine::WindowOptions options;
+    options.hidden = true;
+    options.gamepads = false;
+    window = engine::Window::Open(options, error);
+    if (window == nullptr) GTEST_SKIP() << "no GL context: " << error;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+  void TearDown() override {
+    session.reset();
+    window.reset();
+  }
+  void StartSession(app::CommandLine cl) {
+    cl.dataDir = scratch.path().string();
+    session = std::make_unique<app::GameSession>(cl);
+    ASSERT_TRUE(session->Start());
+  }
+  static void Push(Uint32 type, Uint8 windowEvent = 0, SDL_Keycode key = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.window.event = windowEvent;
+    if (type == SDL_KEYDOWN) e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+  }
+
+  testsupport::ScratchFolder scratch{"window_loop"};
+  std::unique_ptr<engine::Window> window;
+  std::unique_ptr<app::GameSession> session;
+};
+
+TEST_F(WindowLoopTest, AHiddenWindowWaitsWithoutSteppingUntilItCloses) {
+  StartSession({});
+  const std::int64_t before = session->world().time().frameCount();
+  // Opened hidden and never shown: the loop may only wait.
+  std::thread closer([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Push(SDL_QUIT);
+  });
+  app::FrameStats stats;
+  EXPECT_EQ(app::RunWindowLoop(*window, *session, stats), 0);
+  closer.join();
+  EXPECT_EQ(session->world().time().frameCount(), before);
+  EXPECT_EQ(stats.frames, 0);
+}
+
+TEST_F(WindowLoopTest, EscapeEndsTheLoopInTheFrameThatSeesIt) {
+  StartSession({});
+  Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN);
+  Push(SDL_KEYDOWN, 0, SDLK_ESCAPE);
+  app::FrameStats stats;
+  EXPECT_EQ(app::RunWindowLoop(*window, *session, stats), 0);
+  EXPECT_EQ(session->world().time().frameCount(), 1);
+}
+
+TEST_F(WindowLoopTest, FramesOfPlayEndTheLoopAndRunInRealTime) {
+  app::CommandLine cl;
+  cl.frames = 6;
+  StartSession(cl);
+  Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN);
+  app::FrameStats stats;
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(app::RunWindowLoop(*window, *session, stats), 0);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  EXPECT_EQ(stats.frames, 6);
+  EXPECT_TRUE(session->isPlaying());
+  // The world's clock ran with the wall clock (steps are capped at kMaxFrameSeconds, so it can
+  // only lag behind), and the limiter held the frames to the target rate.
+  const double worldSeconds = session->world().time().unscaledTimeAsDouble();
+  EXPECT_LE(worldSeconds, seconds + 1e-3);
+  const auto frameCount = session->world().time().frameCount();
+  EXPECT_GE(seconds, static_cast<double>(frameCount - 1) / 75.0);
+}
+
+}  // namespace
