@@ -154,6 +154,24 @@ Parts CapsuleParts(float radius, float height, int segments, int capRings) {
   return Lathe(rows, segments);
 }
 
+/// A box of `size` with well rounded edges and corners (a superellipsoid of exponent 4): the
+/// toy-like palm. Made from a sphere whose points are pushed out towards the box's faces.
+Parts RoundedSlabParts(const glm::vec3& size, int segments) {
+  Parts parts = CapsuleParts(1.0f, 2.0f, segments, std::max(3, segments / 4));
+  const glm::vec3 half = size * 0.5f;
+  for (std::size_t i = 0; i < parts.positions.size(); ++i) {
+    const glm::vec3 d = parts.positions[i];
+    // |x|^4 + |y|^4 + |z|^4 = 1 along the sphere's direction d.
+    const glm::vec3 d2 = d * d;
+    const float scale = 1.0f / std::sqrt(std::sqrt(glm::dot(d2, d2)));
+    const glm::vec3 unit = d * scale;
+    parts.positions[i] = unit * half;
+    // The surface's gradient, (x³, y³, z³) in the unit shape, taken into the box's proportions.
+    parts.normals[i] = glm::normalize(unit * unit * unit / half);
+  }
+  return parts;
+}
+
 /// A flat cap of `corners` rim points at height y, facing up (+y) or down.
 void Cap(Parts& parts, float radius, float y, int corners, bool up) {
   const glm::vec3 normal(0.0f, up ? 1.0f : -1.0f, 0.0f);
@@ -281,7 +299,7 @@ Mesh MeshBuilder::Hand(const HandShape& shape) {
   };
 
   bones.push_back({"Palm", -1, glm::vec3(0.0f), glm::quat(1, 0, 0, 0)});
-  parts.Append(BoxParts({width, thickness, length}), glm::mat4(1.0f));
+  parts.Append(RoundedSlabParts({width, thickness, length}, roundness * 2), glm::mat4(1.0f));
   bindTo(0);
 
   // Segments along their bone's +z, from the joint to the next one.
