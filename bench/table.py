@@ -58,8 +58,8 @@ def main():
     rows = []
 
     def row(figure, ours, base, unit):
-        ratio = f"{ours / base:,.1f}" if base else "-"
-        rows.append((figure, f"{ours:,.3f} {unit}", f"{base:,.3f} {unit}" if base else "-", ratio))
+        ratio = f"{ours / base:,.0f}" if base else "-"
+        rows.append((figure, f"{ours:,.2f} {unit}", f"{base:,.2f} {unit}" if base else "-", ratio))
 
     # One frame of each shipped level, played by the autopilot from a fresh data folder.
     for level in sorted(Path(args.content, "levels").glob("*.json")):
@@ -72,8 +72,8 @@ def main():
         base = marks.get(f"BM_LevelBaseline/{level.stem}/iterations:3", {})
         won = all(game["result"] == "won" for game in doc["levels"]) and doc["levels"]
         name = f"{level.stem} frame, mean{'' if won else ' (not won!)'}"
-        row(name, doc["frameMsAvg"], base.get("mean_us", 0) / 1000, "ms")
-        row(f"{level.stem} frame, worst", doc["frameMsMax"], base.get("worst_us", 0) / 1000, "ms")
+        row(name, doc["frameMsAvg"] * 1000, base.get("mean_us", 0), "us")
+        row(f"{level.stem} frame, worst", doc["frameMsMax"] * 1000, base.get("worst_us", 0), "us")
 
     # The stress scene and how its cost grows with the level's size.
     for objects in (200, 2000, 20000):
@@ -82,7 +82,7 @@ def main():
             continue
         label = "stress frame" if objects == 2000 else "  size"
         row(f"{label}: {int(mark['objects']):,} objects, {int(mark['nails'])} nails",
-            mark["engine_us"] / 1000, mark["baseline_us"] / 1000, "ms")
+            mark["engine_us"], mark["baseline_us"], "us")
     stress = marks.get("BM_StressFrame/2000")
     if stress is not None:
         rows.append(("heap allocations per steady frame (stress)", f"{stress['allocs/iter']:.0f}",
