@@ -58,7 +58,7 @@ def main():
     rows = []
 
     def row(figure, ours, base, unit):
-        ratio = f"{ours / base:,.0f}" if base else "-"
+        ratio = (f"{ours / base:,.1f}" if ours / base < 100 else f"{ours / base:,.0f}") if base else "-"
         rows.append((figure, f"{ours:,.2f} {unit}", f"{base:,.2f} {unit}" if base else "-", ratio))
 
     # One frame of each shipped level, played by the autopilot from a fresh data folder.
