@@ -1,5 +1,6 @@
 #include "core/CoreManager.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -25,6 +26,14 @@ std::string FormatFixed(double value, int decimals) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, rounded);
   return buffer;
+}
+
+// Announces the progress as the store now holds it (read back: a failed write kept the old value),
+// so a log shows what a crash right after this line cannot lose. Money in its shortest exact form.
+void AnnounceSaved(const CoreManager& core) {
+  char money[32] = {};
+  std::to_chars(money, money + sizeof money - 1, core.GameMoney());
+  engine::Log::Info("Saved level " + std::to_string(core.Level()) + ", money " + money);
 }
 
 }  // namespace
@@ -128,6 +137,7 @@ void CoreManager::IncreaseLevel() {
     return;
   }
   world().preferences().SetInt(kLevelKey, Level() + 1);
+  AnnounceSaved(*this);
   if (ActionManager* hub = Hub()) hub->OnLevelChanged.Raise(Level());
 }
 
@@ -144,11 +154,13 @@ void CoreManager::ReloadLevel() {
 
 void CoreManager::SetLevel(int levelIndex) {
   world().preferences().SetInt(kLevelKey, levelIndex);
+  AnnounceSaved(*this);
   if (ActionManager* hub = Hub()) hub->OnLevelChanged.Raise(Level());
 }
 
 void CoreManager::EarnMoney(float amount) {
   world().preferences().SetFloat(kMoneyKey, GameMoney() + amount);
+  AnnounceSaved(*this);
   if (ActionManager* hub = Hub()) hub->OnGameMoneyChanged.Raise(GameMoney());
 }
 
@@ -156,6 +168,7 @@ bool CoreManager::SpendMoney(float amount) {
   const float money = GameMoney();
   if (std::isnan(amount) || amount > money) return false;
   world().preferences().SetFloat(kMoneyKey, money - amount);
+  AnnounceSaved(*this);
   if (ActionManager* hub = Hub()) hub->OnGameMoneyChanged.Raise(GameMoney());
   return true;
 }

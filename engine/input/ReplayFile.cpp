@@ -133,7 +133,8 @@ bool ParseReplay(std::string_view text, std::string_view name, std::vector<Input
   json root;
   try {
     root = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Not only parse errors: a number past the double range ("1e999") throws out_of_range.
     return Refuse(name, std::string("it is not valid JSON (") + e.what() + ")");
   }
   if (!root.is_object()) return Refuse(name, "it must be an object with 'version' and 'events'");

@@ -49,6 +49,21 @@ bool HasControlCharacter(std::string_view key) {
   return false;
 }
 
+// A string value may hold a JSON document of its own (GetJson hands it out as one, and the game
+// parses it and may print it, both recursively): it gets the same depth limit. The document has
+// passed that limit already, so this walk is bounded too.
+bool HasDeepString(const nlohmann::ordered_json& value, int limit) {
+  if (value.is_string()) {
+    return NestingDepth(value.get_ref<const std::string&>(), limit) > limit;
+  }
+  for (const auto& item : value) {
+    if (item.is_structured() || item.is_string()) {
+      if (HasDeepString(item, limit)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<nlohmann::ordered_json> ParseRemoteDocument(std::string_view text,
@@ -81,6 +96,11 @@ std::optional<nlohmann::ordered_json> ParseRemoteDocument(std::string_view text,
       error = "has a key with a control character";
       return std::nullopt;
     }
+  }
+  if (HasDeepString(document, kMaxRemoteDocumentDepth)) {
+    error = "has a string that nests deeper than " + std::to_string(kMaxRemoteDocumentDepth) +
+            " levels";
+    return std::nullopt;
   }
   return document;
 }

@@ -14,8 +14,9 @@ namespace engine::detail {
 inline constexpr int kMaxRemoteDocumentDepth = 64;
 
 /// `text` as a settings document: a JSON object (keys in their order in the text) at most
-/// kMaxRemoteDocumentDepth deep whose keys hold no control characters. On refusal nullopt, and
-/// `error` says why ("is not valid JSON (error at byte 12)").
+/// kMaxRemoteDocumentDepth deep, strings included (one may hold a JSON document), whose keys hold
+/// no control characters. On refusal nullopt, and `error` says why ("is not valid JSON (error at
+/// byte 12)").
 std::optional<nlohmann::ordered_json> ParseRemoteDocument(std::string_view text,
                                                           std::string& error);
 

@@ -246,6 +246,14 @@ const BadServer kBadServers[] = {
        reply.set_content(Nested(65), "application/json");
      },
      "the payload nests deeper than 64 levels"},
+    {"NestedTooDeepInsideAString",
+     [](LoopbackServer&, httplib::Response& reply) {
+       // The game parses and prints the level funnel's text: 400 000 levels would be its stack.
+       const std::string deep = std::string(400000, '[') + std::string(400000, ']');
+       reply.set_content(R"({"levelFunnel": "{\"levelKeys\": [)" + deep + "]}\"}",
+                         "application/json");
+     },
+     "the payload has a string that nests deeper than 64 levels"},
     {"RawNewlineInKey",
      [](LoopbackServer&, httplib::Response& reply) {
        reply.set_content("{\"late\": 1, \"line\nbreak\": 2}", "application/json");
@@ -345,7 +353,9 @@ TEST_F(RemoteSettingsTest, ReadsFollowTheTypeOfEachValue) {
   WriteBytes(defaultsFile, R"({
     "int": 42, "negative": -7, "float": 2.5, "wholeFloat": 3.0, "beyondInt": 3000000000,
     "beyondFloat": 1e300, "text": "hello", "funnel": "{\"levelKeys\":[\"a\"]}", "flag": true,
-    "object": {"x": 1, "y": 2}, "array": [1, "a"], "nothing": null})");
+    "object": {"x": 1, "y": 2}, "array": [1, "a"], "nothing": null,
+    "beyondInt64": 123456789012345678901234567890, "belowInt64": -9223372036854775809,
+    "underflow": 1e-400})");
   RemoteSettings& settings = Settings("");
   FetchAndWait(settings);
   ASSERT_EQ(log.Count(), 0u);
@@ -371,6 +381,10 @@ TEST_F(RemoteSettingsTest, ReadsFollowTheTypeOfEachValue) {
       {"object", 0, -1.0f, "", false, R"({"x":1,"y":2})"},
       {"array", 0, -1.0f, "", false, R"([1,"a"])"},
       {"nothing", 0, -1.0f, "", false, "null"},
+      // Past the 64-bit integers a number is read as a double; past the doubles, as zero.
+      {"beyondInt64", 0, 1.2345679e29f, "", false, "1.2345678901234568e+29"},
+      {"belowInt64", 0, -9.223372e18f, "", false, "-9.223372036854776e+18"},
+      {"underflow", 0, 0.0f, "", false, "0.0"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.key);
@@ -384,7 +398,8 @@ TEST_F(RemoteSettingsTest, ReadsFollowTheTypeOfEachValue) {
   }
   EXPECT_THAT(settings.GetKeys(),
               ElementsAre("int", "negative", "float", "wholeFloat", "beyondInt", "beyondFloat",
-                          "text", "funnel", "flag", "object", "array", "nothing"));
+                          "text", "funnel", "flag", "object", "array", "nothing", "beyondInt64",
+                          "belowInt64", "underflow"));
 
   EXPECT_FALSE(settings.HasKey("missing"));
   EXPECT_EQ(settings.GetInt("missing", -1), -1);
