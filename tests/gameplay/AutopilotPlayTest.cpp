@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,17 +138,20 @@ class AutopilotPlayTest : public ::testing::Test {
   /// Steps until the first game ends; "won", "lost", or "" when it never ends. `xs` gets the
   /// hand's x every frame.
   std::string PlayOneGame(engine::World& world, std::vector<float>* xs = nullptr) {
-    std::string result;
     ActionManager* hub = ActionManager::Instance();
     if (hub == nullptr) return "no hub";
-    hub->AddListenerToAction("OnGameWin", ActionManager::Callback<>([&] { result = "won"; }));
-    hub->AddListenerToAction("OnGameLost", ActionManager::Callback<>([&] { result = "lost"; }));
+    // The listeners stay on the hub after this call (a later game ends too): they share the
+    // result instead of pointing into this frame.
+    auto result = std::make_shared<std::string>();
+    hub->AddListenerToAction("OnGameWin", ActionManager::Callback<>([result] { *result = "won"; }));
+    hub->AddListenerToAction("OnGameLost",
+                             ActionManager::Callback<>([result] { *result = "lost"; }));
     engine::SceneObject* player = world.FindObject("Player");
-    for (int i = 0; i < kFrameCap && result.empty(); ++i) {
+    for (int i = 0; i < kFrameCap && result->empty(); ++i) {
       world.Step(kFrame);
       if (xs != nullptr && player != nullptr) xs->push_back(player->transform().position().x);
     }
-    return result;
+    return *result;
   }
 
   fs::path root;
