@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/GameTypes.h"
 #include "camera/CameraTypes.h"
 #include "core/CoreManager.h"
 #include "core/CoreTypes.h"
@@ -69,17 +70,6 @@ fs::path ContentFolder() {
   if (const char* dir = std::getenv("FINGERFIRE_CONTENT"); dir != nullptr && *dir != '\0')
     return dir;
   return FINGERFIRE_CONTENT_DIR;
-}
-
-void RegisterTypes() {
-  engine::Registry& registry = engine::Registry::Get();
-  engine::RegisterEngineTypes(registry);
-  Core::RegisterCoreTypes(registry);
-  RegisterGameplayTypes(registry);
-  RegisterGameUiTypes(registry);
-  RegisterGameCameraTypes(registry);
-  RegisterGameTriggerTypes(registry);
-  RegisterGameToolTypes(registry);
 }
 
 std::vector<std::string> BuildScenes(engine::AssetStore& assets) {
@@ -156,7 +146,7 @@ void FrameStats::Add(double ms) {
 GameSession::GameSession(const CommandLine& commandLine) : _cl(commandLine) {}
 
 bool GameSession::Start() {
-  RegisterTypes();
+  app::RegisterGameTypes();
   _world.settings().version = FINGERFIRE_VERSION;
   if (_cl.seed) _world.random().InitState(*_cl.seed);
 

@@ -26,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/GameTypes.h"
 #include "camera/CameraTypes.h"
 #include "core/CoreTypes.h"
 #include "engine/assets/AssetStore.h"
@@ -94,17 +95,6 @@ bool WriteText(const fs::path& file, const std::string& text) {
   std::error_code ec;
   fs::rename(temp, file, ec);  // a failed write leaves the old file whole
   return !ec;
-}
-
-void RegisterEverything() {
-  engine::Registry& registry = engine::Registry::Get();
-  engine::RegisterEngineTypes(registry);
-  Core::RegisterCoreTypes(registry);
-  RegisterGameplayTypes(registry);
-  RegisterGameUiTypes(registry);
-  RegisterGameCameraTypes(registry);
-  RegisterGameTriggerTypes(registry);
-  RegisterGameToolTypes(registry);
 }
 
 /// Loads one file as the game would; the faults reach stderr through the log.
@@ -196,7 +186,7 @@ int Validate(const std::vector<std::string>& args) {
     }
   }
   if (files.empty()) return Fail("validate needs at least one file\n" + std::string(kUsage));
-  RegisterEverything();
+  app::RegisterGameTypes();
   Tools::LevelFileDeriver deriver(RandomWords());
   std::set<fs::path> checked;
   int bad = 0;
@@ -355,7 +345,7 @@ int RemoveLastPattern(const std::vector<std::string>& args) {
 
 int Derive(const std::vector<std::string>& files) {
   if (files.empty()) return Fail("derive needs at least one file\n" + std::string(kUsage));
-  RegisterEverything();
+  app::RegisterGameTypes();
   Tools::LevelFileDeriver deriver(RandomWords());  // one deriver: ids stay unique across files
   int bad = 0;
   for (const std::string& file : files) {

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "app/GameTypes.h"
 #include "camera/CameraTypes.h"
 #include "core/CoreTypes.h"
 #include "core/LevelData.h"
@@ -65,21 +66,10 @@ const fs::path& ContentRoot() {
   return *root;
 }
 
-void RegisterEverything() {
-  engine::Registry& registry = engine::Registry::Get();
-  engine::RegisterEngineTypes(registry);
-  Core::RegisterCoreTypes(registry);
-  RegisterGameplayTypes(registry);
-  RegisterGameUiTypes(registry);
-  RegisterGameCameraTypes(registry);
-  RegisterGameTriggerTypes(registry);
-  RegisterGameToolTypes(registry);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool registered = (RegisterEverything(), true);
+  static const bool registered = (app::RegisterGameTypes(), true);
   (void)registered;
   engine::LogCapture quiet;
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -27,6 +27,7 @@
 #include "gameplay/nails/DoorScript.h"
 #include "gameplay/nails/FingerNail.h"
 #include "gameplay/player/PlayerStateController.h"
+#include "tests/render/HiddenWindow.h"
 #include "tests/support/ScratchFolder.h"
 #include "tools/DebugDraw.h"
 
@@ -84,13 +85,8 @@ struct Image {
 class ScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Always the offscreen driver: the drawable is then exactly the window's 540×960.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string error;
-    engine::WindowOptions options;
-    options.hidden = true;
-    options.gamepads = false;
-    window = engine::Window::Open(options, error);
+    window = testing_support::OpenHiddenWindow(error);
     if (window == nullptr) GTEST_SKIP() << "no GL context: " << error;
     renderer = std::make_unique<app::FrameRenderer>();
     ASSERT_TRUE(renderer->Init());

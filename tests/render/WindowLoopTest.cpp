@@ -13,6 +13,7 @@
 #include "app/GameSession.h"
 #include "app/WindowLoop.h"
 #include "engine/window/Window.h"
+#include "tests/render/HiddenWindow.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -20,14 +21,9 @@ namespace {
 class WindowLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string error;
-    engine::WindowOptions options;
-    options.hidden = true;
-    options.gamepads = false;
-    window = engine::Window::Open(options, error);
+    window = testing_support::OpenHiddenWindow(error);
     if (window == nullptr) GTEST_SKIP() << "no GL context: " << error;
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
   void TearDown() override {
     session.reset();

@@ -11,20 +11,16 @@
 #include "engine/input/InputSystem.h"
 #include "engine/scene/World.h"
 #include "engine/window/Window.h"
+#include "tests/render/HiddenWindow.h"
 
 namespace {
 
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::string error;
-    engine::WindowOptions options;
-    options.hidden = true;
-    options.gamepads = false;
-    window = engine::Window::Open(options, error);
+    window = testing_support::OpenHiddenWindow(error);
     if (window == nullptr) GTEST_SKIP() << "no GL context: " << error;
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
 
   /// Polls the window into the world and runs the frame that applies what came.
