@@ -18,6 +18,7 @@
 #include "engine/scene/World.h"
 #include "engine/services/Analytics.h"
 #include "engine/services/RemoteSettings.h"
+#include "tests/support/FileBytes.h"
 
 namespace engine {
 namespace {
@@ -27,15 +28,8 @@ namespace fs = std::filesystem;
 constexpr char kDefaults[] = R"({"fromDefaults": 1})";
 constexpr std::size_t kSqlitePage = 4096;
 
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 AnalyticsOptions QueueAt(const fs::path& file) {
   AnalyticsOptions options;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "tests/support/FileBytes.h"
 
 namespace engine {
 namespace {
@@ -38,15 +39,8 @@ bool IsDamagedName(const std::string& name) {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 fs::path WithSuffix(fs::path file, std::string_view suffix) {
   file += suffix;

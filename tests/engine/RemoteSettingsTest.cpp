@@ -17,6 +17,7 @@
 
 #include "engine/core/Log.h"
 #include "tests/engine/RemoteLoopbackServer.h"
+#include "tests/support/FileBytes.h"
 
 namespace engine {
 namespace {
@@ -28,15 +29,8 @@ using ::testing::ElementsAre;
 constexpr char kDefaults[] = R"({"fromDefaults": 1, "repeatStartLevelIndex": 0})";
 constexpr char kCached[] = R"({"fromCache": 2})";
 
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 std::vector<fs::path> SetAsideFiles(const fs::path& folder) {
   std::vector<fs::path> found;

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/GameTypes.h"
 #include "camera/CameraManager.h"
 #include "camera/CameraTypes.h"
 #include "core/CoreManager.h"
@@ -92,14 +93,7 @@ std::size_t NailTemplateShapes() {
 class ShippedScenes : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Registry& registry = engine::Registry::Get();
-    engine::RegisterEngineTypes(registry);
-    Core::RegisterCoreTypes(registry);
-    RegisterGameplayTypes(registry);
-    RegisterGameUiTypes(registry);
-    RegisterGameCameraTypes(registry);
-    RegisterGameTriggerTypes(registry);
-    RegisterGameToolTypes(registry);
+    app::RegisterGameTypes();
     world.settings().screenWidth = static_cast<int>(kScreen.x);
     world.settings().screenHeight = static_cast<int>(kScreen.y);
     world.Service<engine::AssetStore>().SetRoot(kContent);

@@ -9,7 +9,7 @@
 
 #include "engine/window/Window.h"
 
-namespace testing_support {
+namespace testsupport {
 
 /// nullptr with `error` set when no GL context can be had here.
 inline std::unique_ptr<engine::Window> OpenHiddenWindow(std::string& error) {
@@ -22,4 +22,4 @@ inline std::unique_ptr<engine::Window> OpenHiddenWindow(std::string& error) {
   return window;
 }
 
-}  // namespace testing_support
+}  // namespace testsupport

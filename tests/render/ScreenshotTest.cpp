@@ -86,7 +86,7 @@ class ScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    window = testing_support::OpenHiddenWindow(error);
+    window = testsupport::OpenHiddenWindow(error);
     if (window == nullptr) GTEST_SKIP() << "no GL context: " << error;
     renderer = std::make_unique<app::FrameRenderer>();
     ASSERT_TRUE(renderer->Init());

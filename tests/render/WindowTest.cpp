@@ -19,7 +19,7 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    window = testing_support::OpenHiddenWindow(error);
+    window = testsupport::OpenHiddenWindow(error);
     if (window == nullptr) GTEST_SKIP() << "no GL context: " << error;
   }
 
