@@ -164,13 +164,10 @@ Preferences::Outcome Preferences::Connect(const std::filesystem::path& file) {
   const bool ours = check.hasTable;
 
   if (!inMemory) {
-    std::string mode;
-    rc = SqliteQuery(_db, "PRAGMA journal_mode=WAL",
-                     [&](sqlite3_stmt* row) { mode = SqliteText(row, 0); });
+    bool refused = false;
+    rc = detail::UseDurableJournal(_db, refused);
     if (rc != SQLITE_OK) return failure(rc);
-    if (mode != "wal") return {Status::Unavailable, "cannot use write-ahead logging"};
-    rc = SqliteExec(_db, "PRAGMA synchronous=FULL");
-    if (rc != SQLITE_OK) return failure(rc);
+    if (refused) return {Status::Unavailable, "cannot use write-ahead logging"};
   }
   if (!ours) {
     rc = SqliteExec(_db, kCreateTable);

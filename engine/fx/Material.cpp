@@ -14,13 +14,6 @@
 namespace engine {
 namespace {
 
-std::uint64_t NextVersion() {
-  return detail::NextSerial();
-}
-std::uint64_t NextUniqueId() {
-  return detail::NextSerial();
-}
-
 const char* KindName(ShaderPropertyKind kind) {
   switch (kind) {
     case ShaderPropertyKind::Color:
@@ -75,7 +68,9 @@ void AssertId(int id) {
 }  // namespace
 
 Material::Material()
-    : _shader(&Shader::Default()), _version(NextVersion()), _uniqueId(NextUniqueId()) {}
+    : _shader(&Shader::Default()),
+      _version(detail::NextSerial()),
+      _uniqueId(detail::NextSerial()) {}
 
 Material::Material(std::string_view shaderName) : Material() {
   if (const Shader* shader = Shader::Find(shaderName)) {
@@ -95,8 +90,8 @@ Material::Material(const Material& other)
       _matrices(other._matrices),
       _keywords(other._keywords),
       _renderQueue(other._renderQueue),
-      _version(NextVersion()),
-      _uniqueId(NextUniqueId()) {}
+      _version(detail::NextSerial()),
+      _uniqueId(detail::NextSerial()) {}
 
 Material& Material::operator=(const Material& other) {
   if (this == &other) return *this;
@@ -139,7 +134,7 @@ int Material::MainTexId() {
 }
 
 void Material::Touch() {
-  _version = NextVersion();
+  _version = detail::NextSerial();
 }
 
 std::string Material::Describe() const {

@@ -14,13 +14,6 @@
 namespace engine {
 namespace {
 
-std::uint64_t NextVersion() {
-  return detail::NextSerial();
-}
-std::uint64_t NextUniqueId() {
-  return detail::NextSerial();
-}
-
 bool Finite(const glm::vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -38,7 +31,7 @@ Bounds BoundsUnion(const Bounds& a, const Bounds& b) {
   return Bounds::FromMinMax(glm::min(a.min(), b.min()), glm::max(a.max(), b.max()));
 }
 
-Mesh::Mesh() : _version(NextVersion()), _uniqueId(NextUniqueId()) {}
+Mesh::Mesh() : _version(detail::NextSerial()), _uniqueId(detail::NextSerial()) {}
 
 Mesh::Mesh(const Mesh& other)
     : _name(other._name),
@@ -54,8 +47,8 @@ Mesh::Mesh(const Mesh& other)
       _boneBounds(other._boneBounds),
       _boneVertexCounts(other._boneVertexCounts),
       _bounds(other._bounds),
-      _version(NextVersion()),
-      _uniqueId(NextUniqueId()) {}
+      _version(detail::NextSerial()),
+      _uniqueId(detail::NextSerial()) {}
 
 Mesh& Mesh::operator=(const Mesh& other) {
   if (this == &other) return *this;
@@ -68,7 +61,7 @@ Mesh& Mesh::operator=(const Mesh& other) {
 }
 
 void Mesh::Touch() {
-  _version = NextVersion();
+  _version = detail::NextSerial();
 }
 
 std::string Mesh::Describe() const {

@@ -117,14 +117,10 @@ std::string AnalyticsQueue::Connect(const fs::path& file, bool& damaged) {
   const bool ours = check.hasTable;
 
   if (!inMemory) {
-    std::string mode;
-    rc = SqliteQuery(_db, "PRAGMA journal_mode=WAL",
-                     [&](sqlite3_stmt* row) { mode = SqliteText(row, 0); });
+    bool refused = false;
+    rc = UseDurableJournal(_db, refused);
     if (rc != SQLITE_OK) return failure(rc);
-    if (mode != "wal") return "cannot use write-ahead logging";
-    // FULL: each commit reaches the disk before the call returns, a power cut included.
-    rc = SqliteExec(_db, "PRAGMA synchronous=FULL");
-    if (rc != SQLITE_OK) return failure(rc);
+    if (refused) return "cannot use write-ahead logging";
   }
   if (!ours) {
     rc = SqliteExec(_db, kCreateTable);

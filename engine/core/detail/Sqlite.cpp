@@ -82,4 +82,13 @@ SqliteStoreCheck CheckSqliteStore(sqlite3* db, const std::string& table,
   return check;
 }
 
+int UseDurableJournal(sqlite3* db, bool& refused) {
+  std::string mode;
+  int rc = SqliteQuery(db, "PRAGMA journal_mode=WAL",
+                       [&](sqlite3_stmt* row) { mode = SqliteText(row, 0); });
+  if (rc != SQLITE_OK) return rc;
+  refused = mode != "wal";
+  return refused ? SQLITE_OK : SqliteExec(db, "PRAGMA synchronous=FULL");
+}
+
 }  // namespace engine::detail

@@ -52,6 +52,11 @@ struct SqliteStoreCheck {
 SqliteStoreCheck CheckSqliteStore(sqlite3* db, const std::string& table,
                                   const std::set<std::string>& columns);
 
+/// Makes each commit reach the disk before the call returns, a power cut included: write-ahead
+/// logging with FULL sync. An SQLite code; SQLITE_OK with `refused` set when the file cannot use
+/// the log.
+int UseDurableJournal(sqlite3* db, bool& refused);
+
 /// SQLite binds a null pointer as NULL, even with a length of zero.
 inline const char* SqliteBytes(std::string_view text) {
   return text.empty() ? "" : text.data();
