@@ -37,6 +37,12 @@ class ParticleStage final : public WorldService, public WorldSystem {
     }
   }
 
+  void Collect(std::vector<ParticleSystem*>& out) const {
+    for (const Ref<ParticleSystem>& entry : _systems) {
+      if (ParticleSystem* system = entry.Get()) out.push_back(system);
+    }
+  }
+
   void RunStage(World& world, FrameStage stage) override {
     if (stage != FrameStage::Tweens) return;
     if (_dirty) {
@@ -96,6 +102,10 @@ void SampleShape(const ParticleShape& shape, Random& random, glm::vec3& position
 }
 
 }  // namespace
+
+void ParticleSystem::GetEnabled(const World& world, std::vector<ParticleSystem*>& out) {
+  if (const auto* stage = world.FindService<ParticleStage>()) stage->Collect(out);
+}
 
 void ParticleBurst::RegisterFields(TypeBuilder<ParticleBurst>& t) {
   t.Field("time", &ParticleBurst::time)

@@ -149,6 +149,9 @@ class ParticleSystem : public Component {
   ParticleRenderer renderer;
 
   static void RegisterFields(TypeBuilder<ParticleSystem>& t);
+  /// Appends `world`'s systems enabled on active objects, in the order they were enabled (the
+  /// renderer's list; allocates nothing once `out` has room).
+  static void GetEnabled(const World& world, std::vector<ParticleSystem*>& out);
 
   /// Raised once the system has stopped (by Stop or at the end of a non-looping cycle) and its
   /// last particle has died, before the stop action.

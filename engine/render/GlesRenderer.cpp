@@ -627,7 +627,7 @@ struct GlesRenderer::Impl {
     particleBatches.clear();
     particleMeshBatches.clear();
     particleSystems.clear();
-    world.FindObjectsByType(particleSystems);
+    ParticleSystem::GetEnabled(world, particleSystems);
     int budget = kTiers[tier].particleBudget;
     for (ParticleSystem* system : particleSystems) {
       if (budget <= 0) break;
