@@ -1,0 +1,47 @@
+#include "app/tools/ToolFiles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#ifndef FINGERFIRE_CONTENT_DIR
+#define FINGERFIRE_CONTENT_DIR "content"
+#endif
+
+namespace app::tools {
+
+namespace fs = std::filesystem;
+
+bool ReadText(const fs::path& file, std::string& text) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  return true;
+}
+
+bool WriteText(const fs::path& file, const std::string& text) {
+  const fs::path temp = file.string() + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary);
+    out << text;
+    if (!out) return false;
+  }
+  std::error_code ec;
+  fs::rename(temp, file, ec);  // a failed write leaves the old file whole
+  return !ec;
+}
+
+void PrintFault(const std::string& message) {
+  std::fprintf(stderr, "fingerfire-tools: %s\n", message.c_str());
+}
+
+fs::path DefaultContentFolder() {
+  if (const char* dir = std::getenv("FINGERFIRE_CONTENT"); dir != nullptr && *dir != '\0')
+    return dir;
+  return FINGERFIRE_CONTENT_DIR;
+}
+
+}  // namespace app::tools
