@@ -1,97 +1,120 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+#include "app/ContentFolder.h"
 
 namespace app {
 namespace {
 
+// The text each numeric option keeps until the parse is through; converted once it is valid.
+struct NumberTexts {
+  std::string frames;
+  std::string levels;
+  std::string seed;
+};
+
 template <class T>
-bool ParseNumber(const std::string& text, T& out) {
+bool ReadWholeNumber(const std::string& text, T& out) {
   const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
+}
+
+// "takes a whole number from 0 to N, not 'x'": the option's name comes first from CLI11.
+CLI::Validator WholeNumber(std::int64_t max) {
+  const std::string range = "from 0 to " + std::to_string(max);
+  return CLI::Validator(
+      [range, max](std::string& text) -> std::string {
+        std::int64_t n = 0;
+        if (ReadWholeNumber(text, n) && n >= 0 && n <= max) return {};
+        return "takes a whole number " + range + ", not '" + text + "'";
+      },
+      "");  // the range is in the option's description
+}
+
+std::unique_ptr<CLI::App> MakeParser(CommandLine& cl, NumberTexts& numbers) {
+  auto app = std::make_unique<CLI::App>(
+      "Opens the game in a window; Escape or closing the window quits.", "fingerfire");
+  app->set_help_flag("-h,--help", "show this text and exit");
+  app->get_formatter()->column_width(24);
+  app->footer(std::string("Environment, for an option not given:\n  ") + kContentVariable +
+              "        as --content\n  " + kAnalyticsUrlVariable +
+              "  as --analytics-url\n"
+              "With neither --content nor " +
+              std::string(kContentVariable) + ", the content is found next to the program.");
+
+  app->add_flag("--headless", cl.headless, "run without a window, stepping 1/60 s per frame");
+  app->add_flag("--autoplay", cl.autoplay, "let the autopilot steer");
+  app->add_option("--frames", numbers.frames,
+                  "end after N frames of play, 0 to " + std::to_string(kMaxFrames) +
+                      " (headless: 600 unless told)")
+      ->type_name("N")
+      ->check(WholeNumber(kMaxFrames));
+  app->add_option("--levels", numbers.levels,
+                  "end after N won levels, 0 to " + std::to_string(kMaxLevels) +
+                      " (autoplay: at most 3N+10 games)")
+      ->type_name("N")
+      ->check(WholeNumber(kMaxLevels));
+  app->add_option("--level", cl.levelFile,
+                  "play one level file; Retry, Next and R play it anew from disk, and progress "
+                  "stays in memory")
+      ->type_name("FILE");
+  app->add_option("--content", cl.contentDir, "where the game's content is")->type_name("DIR");
+  app->add_option("--data-dir", cl.dataDir, "where preferences, caches and saved files live")
+      ->type_name("DIR");
+  app->add_option("--remote-config", cl.remoteConfigUrl, "where remote settings are fetched from")
+      ->type_name("URL");
+  app->add_option("--analytics-url", cl.analyticsUrl, "where analytics reports are sent")
+      ->type_name("URL");
+  app->add_option("--seed", numbers.seed, "seed of the random source, 0 to 2^32-1")
+      ->type_name("S")
+      ->check(WholeNumber(UINT32_MAX));
+  app->add_option("--report", cl.reportFile, "write a JSON report of the run")->type_name("FILE");
+  app->add_option("--replay", cl.replayFile, "play recorded touches and keys instead of live input")
+      ->type_name("FILE");
+  app->add_option("--record", cl.recordFile, "record touches and keys from the main scene on")
+      ->type_name("FILE");
+  app->add_option("--screenshot", cl.screenshotFile,
+                  "play --frames N (default 60) hidden, save the last frame as PNG")
+      ->type_name("FILE");
+  return app;
 }
 
 }  // namespace
 
-const char* UsageText() {
-  return "Usage: fingerfire [options]\n"
-         "Opens the game in a window; Escape or closing the window quits.\n"
-         "  --headless            run without a window, stepping 1/60 s per frame\n"
-         "  --autoplay            let the autopilot steer\n"
-         "  --frames N            end after N frames of play (headless default: 600)\n"
-         "  --levels N            end after N won levels (autoplay: at most 3N+10 games)\n"
-         "  --level FILE          play one level file directly\n"
-         "  --data-dir DIR        where preferences, caches and saved files live\n"
-         "  --remote-config URL   where remote settings are fetched from\n"
-         "  --seed S              seed of the random source\n"
-         "  --report FILE         write a JSON report of the run\n"
-         "  --replay FILE         play recorded touches and keys instead of live input\n"
-         "  --record FILE         record touches and keys from the main scene on\n"
-         "  --screenshot FILE     play --frames N (default 60) at 1/60 s in a hidden window and\n"
-         "                        save the last frame as PNG\n"
-         "  --help                show this text\n";
+std::string UsageText() {
+  CommandLine cl;
+  NumberTexts numbers;
+  return MakeParser(cl, numbers)->help();
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             std::string& error) {
   CommandLine cl;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        error = arg + " needs a value";
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
-    std::string text;
-    if (arg == "--headless") {
-      cl.headless = true;
-    } else if (arg == "--autoplay") {
-      cl.autoplay = true;
-    } else if (arg == "--help" || arg == "-h") {
-      cl.help = true;
-    } else if (arg == "--frames" || arg == "--levels" || arg == "--seed") {
-      if (!value(text)) return std::nullopt;
-      bool ok = false;
-      if (arg == "--frames") {
-        std::int64_t n = 0;
-        ok = ParseNumber(text, n) && n >= 0;
-        cl.frames = n;
-      } else if (arg == "--levels") {
-        int n = 0;
-        ok = ParseNumber(text, n) && n >= 0;
-        cl.levels = n;
-      } else {
-        std::uint32_t n = 0;
-        ok = ParseNumber(text, n);
-        cl.seed = n;
-      }
-      if (!ok) {
-        error = arg + " takes a whole number, not '" + text + "'";
-        return std::nullopt;
-      }
-    } else if (arg == "--data-dir") {
-      if (!value(cl.dataDir)) return std::nullopt;
-    } else if (arg == "--remote-config") {
-      if (!value(cl.remoteConfigUrl)) return std::nullopt;
-    } else if (arg == "--level") {
-      if (!value(cl.levelFile)) return std::nullopt;
-    } else if (arg == "--report") {
-      if (!value(cl.reportFile)) return std::nullopt;
-    } else if (arg == "--replay") {
-      if (!value(cl.replayFile)) return std::nullopt;
-    } else if (arg == "--record") {
-      if (!value(cl.recordFile)) return std::nullopt;
-    } else if (arg == "--screenshot") {
-      if (!value(cl.screenshotFile)) return std::nullopt;
-    } else {
-      error = "unknown option '" + arg + "'";
-      return std::nullopt;
-    }
+  NumberTexts numbers;
+  const std::unique_ptr<CLI::App> parser = MakeParser(cl, numbers);
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    parser->parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    CommandLine help;
+    help.help = true;
+    return help;
+  } catch (const CLI::ParseError& e) {
+    error = e.what();
+    return std::nullopt;
   }
+  // The validators have seen every number: these cannot fail.
+  if (!numbers.frames.empty()) ReadWholeNumber(numbers.frames, cl.frames.emplace());
+  if (!numbers.levels.empty()) ReadWholeNumber(numbers.levels, cl.levels.emplace());
+  if (!numbers.seed.empty()) ReadWholeNumber(numbers.seed, cl.seed.emplace());
   return cl;
 }
 

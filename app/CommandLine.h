@@ -1,11 +1,18 @@
 #pragma once
-// The program's command line.
+// The game's command line (CLI11).
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace app {
+
+/// The environment variable that names the analytics endpoint when --analytics-url is not given.
+inline constexpr const char* kAnalyticsUrlVariable = "FINGERFIRE_ANALYTICS_URL";
+
+// Ranges of the numeric options: beyond them a number is a typing mistake, not a request.
+inline constexpr std::int64_t kMaxFrames = 1'000'000'000;  // over six months at 60 frames a second
+inline constexpr int kMaxLevels = 1'000'000;
 
 struct CommandLine {
   bool headless = false;
@@ -14,8 +21,10 @@ struct CommandLine {
   std::optional<std::int64_t> frames;  // end after this many frames of play
   std::optional<int> levels;           // end after this many won levels
   std::optional<std::uint32_t> seed;
-  std::string dataDir;  // empty: the XDG data home
+  std::string dataDir;     // empty: the XDG data home
+  std::string contentDir;  // empty: $FINGERFIRE_CONTENT, else found next to the program
   std::string remoteConfigUrl;
+  std::string analyticsUrl;  // empty: $FINGERFIRE_ANALYTICS_URL, else reports stay queued
   std::string levelFile;
   std::string reportFile;
   std::string replayFile;
@@ -23,9 +32,12 @@ struct CommandLine {
   std::string screenshotFile;
 };
 
-/// Parses argv; on a bad argument returns nothing and sets `error` to a line for the user.
+/// Parses the arguments after the program's name; on a bad command line returns nothing and sets
+/// `error` to a line for the user that names the option. `--help` gives a command line with
+/// `help` set. Reads no environment: the variables are the session's fallbacks.
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             std::string& error);
-const char* UsageText();
+/// The --help text: every option with what it takes.
+std::string UsageText();
 
 }  // namespace app

@@ -4,13 +4,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "app/ContentFolder.h"
+#include "app/DesignLevel.h"
 #include "app/GameTypes.h"
 #include "camera/CameraTypes.h"
 #include "core/CoreManager.h"
@@ -18,7 +19,6 @@
 #include "core/LevelManager.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/EngineTypes.h"
-#include "engine/assets/ObjectBuilder.h"
 #include "engine/assets/Registry.h"
 #include "engine/assets/SceneManager.h"
 #include "engine/core/Log.h"
@@ -34,10 +34,6 @@
 #include "tools/ToolTypes.h"
 #include "triggers/TriggerTypes.h"
 #include "ui/UiTypes.h"
-
-#ifndef FINGERFIRE_CONTENT_DIR
-#define FINGERFIRE_CONTENT_DIR "content"
-#endif
 
 namespace app {
 namespace {
@@ -66,12 +62,6 @@ fs::path DataFolder(const CommandLine& cl) {
   return fs::current_path() / "fingerfire-data";
 }
 
-fs::path ContentFolder() {
-  if (const char* dir = std::getenv("FINGERFIRE_CONTENT"); dir != nullptr && *dir != '\0')
-    return dir;
-  return FINGERFIRE_CONTENT_DIR;
-}
-
 std::vector<std::string> BuildScenes(engine::AssetStore& assets) {
   std::string error;
   const nlohmann::json* build = assets.ReadJson("build.json", error);
@@ -85,43 +75,6 @@ std::vector<std::string> BuildScenes(engine::AssetStore& assets) {
     if (scene.is_string()) scenes.push_back(scene.get<std::string>());
   }
   return scenes;
-}
-
-/// `--level FILE`: the file (a level data asset or a level template, outside the content folder
-/// if need be) is placed under the level manager before its start, so the level plays unchanged.
-void PlaceDesignLevel(engine::World& world, const std::string& file) {
-  auto* manager = world.FindFirstObjectByType<Managers::LevelManager>();
-  if (manager == nullptr) {
-    engine::Log::Error("--level " + file + ": the main scene has no LevelManager");
-    return;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    engine::Log::Error("--level " + file + ": cannot be read");
-    return;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  nlohmann::json doc;
-  std::string error;
-  if (!engine::AssetStore::ParseJson(text, file, doc, error)) {
-    engine::Log::Error(error);
-    return;
-  }
-  auto& assets = world.Service<engine::AssetStore>();
-  const nlohmann::json* node = &doc;
-  if (doc.is_object() && doc.value("type", "") == "LevelData") {
-    const std::string tmpl = doc.value("levelTemplate", "");
-    node = tmpl.empty() ? nullptr : assets.ReadJson(tmpl, error);
-    if (node == nullptr) {
-      engine::Log::Error("--level " + file + ": " +
-                         (error.empty() ? "the level has no levelTemplate" : error));
-      return;
-    }
-  }
-  engine::ObjectBuilder builder(world, assets);
-  if (builder.Build(*node, file, &manager->transform()) != nullptr) {
-    engine::Log::Info("Playing the level file " + file);
-  }
 }
 
 bool WriteReport(const std::string& file, const RunReport* report, const FrameStats& stats) {
@@ -160,6 +113,19 @@ bool GameSession::Start() {
     engine::Log::Info("Replaying " + _cl.replayFile);
   }
 
+  std::string error;
+  const std::optional<fs::path> found =
+      FindContentFolder(DefaultContentLookup(_cl.contentDir), error);
+  if (!found) {
+    engine::Log::Error(error);
+    return false;
+  }
+  const fs::path& content = *found;
+  engine::Log::Info("Content from " + content.string());
+
+  // A design run keeps its progress in memory: the player's stored level and money stay as
+  // they were, byte for byte, and so does their analytics queue.
+  const bool design = !_cl.levelFile.empty();
   _data = DataFolder(_cl);
   std::error_code ec;
   fs::create_directories(_data, ec);
@@ -167,11 +133,14 @@ bool GameSession::Start() {
   if (!_haveData) {
     engine::Log::Error("Cannot use the data folder " + _data.string() + " (" + ec.message() +
                        "): progress will not be kept");
-  } else {
+  } else if (!design) {
     _world.SetPreferences(engine::Preferences::Open(_data / "preferences.db"));
   }
+  if (design) {
+    engine::Log::Info("Playing " + _cl.levelFile +
+                      " as a design run: progress and analytics stay in memory");
+  }
 
-  const fs::path content = ContentFolder();
   auto& assets = _world.Service<engine::AssetStore>();
   assets.SetRoot(content);
   auto& scenes = _world.Service<engine::SceneManager>();
@@ -184,9 +153,13 @@ bool GameSession::Start() {
   _world.Service<engine::RemoteSettings>().Configure(remote);
 
   engine::AnalyticsOptions analytics;
-  if (_haveData) analytics.queueFile = _data / "analytics.db";
-  if (const char* url = std::getenv("FINGERFIRE_ANALYTICS_URL"); url != nullptr)
-    analytics.endpointUrl = url;
+  if (!design) {
+    if (_haveData) analytics.queueFile = _data / "analytics.db";
+    analytics.endpointUrl = _cl.analyticsUrl;
+    if (const char* url = std::getenv(kAnalyticsUrlVariable);
+        analytics.endpointUrl.empty() && url != nullptr)
+      analytics.endpointUrl = url;
+  }
   _world.Service<engine::Analytics>().Configure(analytics);
 
   scenes.OnSceneLoaded.Add([this](engine::Scene& scene) {
@@ -202,9 +175,28 @@ bool GameSession::Start() {
 // The run's hooks go in before anything in the main scene starts.
 void GameSession::OnMainSceneLoaded(engine::Scene& scene) {
   _report = _world.CreateObject("RunReport", scene).AddComponent<RunReport>();
-  if (!_cl.levelFile.empty()) PlaceDesignLevel(_world, _cl.levelFile);
+  if (!_cl.levelFile.empty()) BeginDesignLevel(scene);
   if (_cl.autoplay) _world.CreateObject("Autopilot", scene).AddComponent<Autopilot>();
   if (!_cl.recordFile.empty()) _world.Service<engine::InputSystem>().BeginRecording();
+}
+
+void GameSession::BeginDesignLevel(engine::Scene& scene) {
+  auto* manager = _world.FindFirstObjectByType<Managers::LevelManager>();
+  if (manager == nullptr) {
+    engine::Log::Error("--level " + _cl.levelFile + ": the main scene has no LevelManager");
+    _designBroken = true;
+    return;
+  }
+  _design = _world.CreateObject("DesignLevel", scene)
+                .AddComponentWith<DesignLevel>([this](DesignLevel& d) { d.file = _cl.levelFile; });
+  _report->NameEveryGame(_cl.levelFile);
+  manager->SetDesignLevel(_design->Label(), [design = _design](engine::Transform& parent) {
+    return design && design->Build(parent);
+  });
+}
+
+bool GameSession::designLevelFailed() const {
+  return _designBroken || (_design && _design->hasFailed());
 }
 
 bool GameSession::isPlaying() const {

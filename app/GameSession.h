@@ -1,13 +1,14 @@
 #pragma once
 // GameSession: what every run shares, window or not: the world with the game's types, the data
 // folder, the content, the services, the loading scene, and the run's own hooks on the main scene
-// (report, designer level, autopilot, recording). The loops only step it and say when to stop.
+// (report, design level, autopilot, recording). The loops only step it and say when to stop.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/DesignLevel.h"
 #include "app/RunReport.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/World.h"
@@ -53,17 +54,23 @@ class GameSession {
   /// loops ask this each frame; a window has a person who can.
   bool IsStalled();
   static constexpr double kStallSeconds = 120.0;
+  /// A --level file that does not build (or a main scene that cannot take one): the window
+  /// shows why and waits for a fix; unattended loops stop with status 1.
+  bool designLevelFailed() const;
   /// Ends the run: quit hooks, analytics flush, the recording, the summary line and the report.
   /// The exit status: 0, or 1 when something asked for could not be written.
   int Finish(const FrameStats& stats);
 
  private:
   void OnMainSceneLoaded(engine::Scene& scene);
+  void BeginDesignLevel(engine::Scene& scene);
 
   CommandLine _cl;
   engine::World _world;
   std::filesystem::path _data;
   engine::Ref<RunReport> _report;
+  engine::Ref<DesignLevel> _design;
+  bool _designBroken = false;
   bool _haveData = false;
   std::optional<double> _idleSince;
   std::int64_t _startupFrames = 0;

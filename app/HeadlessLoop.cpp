@@ -17,6 +17,8 @@ int RunFixedStep(GameSession& session, std::int64_t defaultFrames, FrameStats& s
     if (auto* debug = session.world().FindService<Tools::DebugDraw>()) debug->Clear();
     stats.Add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
                   .count());
+    // Without a window no one sees the error screen or can fix the file: the log has the error.
+    if (session.designLevelFailed()) return 1;
   }
   return 0;
 }

@@ -13,7 +13,8 @@ inline constexpr float kFixedFrameSeconds = 1.0f / 60.0f;
 inline constexpr std::int64_t kDefaultHeadlessFrames = 600;
 
 /// Runs start-up and then frames of play until the session is done; returns the exit status
-/// (without calling Finish, so the caller can still use the last frame). `afterFrame` runs after
+/// (without calling Finish, so the caller can still use the last frame): 1 also as soon as a
+/// --level file fails to build. `afterFrame` runs after
 /// every frame of play.
 int RunFixedStep(GameSession& session, std::int64_t defaultFrames, FrameStats& stats,
                  const std::function<void()>& afterFrame = {});

@@ -20,7 +20,9 @@ void RunReport::Start() {
 void RunReport::OnStarted() {
   GameRecord record;
   if (const CoreManager* core = CoreManager::Instance()) record.index = core->Level();
-  if (const auto* levels = ::Managers::LevelManager::Instance()) {
+  if (!_fixedName.empty()) {
+    record.name = _fixedName;
+  } else if (const auto* levels = ::Managers::LevelManager::Instance()) {
     if (const auto* data = levels->ActiveLevelData()) record.name = data->levelName();
   }
   _games.push_back(record);

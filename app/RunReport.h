@@ -12,7 +12,7 @@ namespace app {
 
 struct GameRecord {
   int index = 0;       // the stored zero-based level number when the game started
-  std::string name;    // the level data's name
+  std::string name;    // the level data's name, or the --level file
   std::string result;  // "won" or "lost"; empty while the game runs
   double seconds = 0.0;
   float money = 0.0f;
@@ -25,6 +25,8 @@ class RunReport : public engine::Component {
   /// Games started so far, the one running included.
   int gameCount() const { return static_cast<int>(_games.size()); }
   nlohmann::json ToJson() const;
+  /// Names every game `name` instead of its level data's name (a --level run names its file).
+  void NameEveryGame(std::string name) { _fixedName = std::move(name); }
 
  protected:
   void Start() override;
@@ -36,6 +38,7 @@ class RunReport : public engine::Component {
   void Finish(const char* result);
 
   std::vector<GameRecord> _games;
+  std::string _fixedName;
   double _startedAt = 0.0;
   int _won = 0;
 };

@@ -17,11 +17,12 @@ int main(int argc, char** argv) {
   std::string error;
   const auto cl = app::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!cl) {
-    std::fprintf(stderr, "fingerfire: %s\n%s", error.c_str(), app::UsageText());
+    std::fprintf(stderr, "fingerfire: %s\nRun 'fingerfire --help' for the options.\n",
+                 error.c_str());
     return 2;
   }
   if (cl->help) {
-    std::fputs(app::UsageText(), stdout);
+    std::fputs(app::UsageText().c_str(), stdout);
     return 0;
   }
 

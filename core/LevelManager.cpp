@@ -36,11 +36,21 @@ engine::Routine LevelManager::StartSequence() {
   // One frame, so that every component's handlers are in place for the first level.
   co_await engine::NextFrame();
 
-  // A level placed under the manager before the start (`fingerfire --level FILE`) is played as
-  // it is, and level changes are not followed.
+  ActionManager* hub = ActionManager::Instance();
+  if (_buildDesignLevel) {
+    _inDesignMode = true;
+    PlaceDesignLevel();
+    if (hub != nullptr) {
+      hub->OnLevelChanged.Add<&LevelManager::LoadLevel>(this);
+      _listening = true;
+    }
+    co_return;
+  }
+  // A level placed under the manager before the start is played as it is, and level changes
+  // are not followed.
   if (transform().childCount() > 0) {
     _inDesignMode = true;
-    if (ActionManager* hub = ActionManager::Instance()) hub->OnNewLevelLoaded.Raise();
+    if (hub != nullptr) hub->OnNewLevelLoaded.Raise();
     co_return;
   }
   if (_numberOfTotalLevels == 0) {
@@ -50,7 +60,6 @@ engine::Routine LevelManager::StartSequence() {
     world().Destroy(sceneObject());
     co_return;
   }
-  ActionManager* hub = ActionManager::Instance();
   if (AutoLoad) {
     LoadLevel(_coreManager ? _coreManager->Level() : 0);
     if (hub != nullptr) {
@@ -151,6 +160,10 @@ int LevelManager::PickIndex(int levelIndex) {
 }
 
 void LevelManager::LoadLevel(int levelIndex) {
+  if (_buildDesignLevel) {
+    PlaceDesignLevel();
+    return;
+  }
   if (Levels.empty()) {
     engine::Log::Error(
         "There is no level assigned to level manager. You have to assign level data to run the "
@@ -171,10 +184,33 @@ void LevelManager::PlaceLevel(const Data::LevelData* level) {
 
 void LevelManager::ClearLoadedLevel() {
   if (!LevelIsLoaded()) return;
+  DestroyChildren();
+  _activeLevelData = nullptr;
+}
+
+void LevelManager::DestroyChildren() {
   while (transform().childCount() > 0) {
     world().DestroyNow(transform().GetChild(transform().childCount() - 1)->sceneObject());
   }
-  _activeLevelData = nullptr;
+}
+
+void LevelManager::SetDesignLevel(std::string label,
+                                  std::function<bool(engine::Transform& parent)> build) {
+  if (_inDesignMode || _listening) {
+    engine::Log::Error(
+        "LevelManager: a design level must be set before the manager starts; ignored");
+    return;
+  }
+  _designLabel = std::move(label);
+  _buildDesignLevel = std::move(build);
+}
+
+void LevelManager::PlaceDesignLevel() {
+  // The old copy goes first: a file that no longer builds leaves an empty track, never the
+  // previous version of itself.
+  DestroyChildren();
+  if (!_buildDesignLevel(transform())) return;
+  if (ActionManager* hub = ActionManager::Instance()) hub->OnNewLevelLoaded.Raise();
 }
 
 void LevelManager::OnGameWin() {

@@ -5,6 +5,11 @@
 // Past the last level either a tail of the list repeats (remote "repeatStartLevelIndex") or a
 // random level is picked and replayed until it is won. The remote level funnel may replace the
 // designer list by level names at start.
+//
+// A run may instead hand the manager one level of its own (the program's `--level FILE`): design
+// mode. That level is built at start and built anew at every level change (so retry and next
+// play it again), and nothing from the lists ever takes its place.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +51,14 @@ class LevelManager : public Core::Singleton<LevelManager> {
   /// Destroys the placed level at once; a hand-placed design level is never removed.
   void ClearLoadedLevel();
 
+  /// Puts the manager in design mode; only before it starts. `build` makes the level under the
+  /// given parent (the manager's object) and returns false, having said why, when it cannot:
+  /// then nothing is placed and no level-loaded event is raised. `label` is what the HUD shows
+  /// for the level.
+  void SetDesignLevel(std::string label, std::function<bool(engine::Transform& parent)> build);
+  /// The design level's label; empty outside design mode.
+  const std::string& DesignLevelLabel() const { return _designLabel; }
+
   static void RegisterFields(engine::TypeBuilder<LevelManager>& t);
 
  protected:
@@ -57,6 +70,8 @@ class LevelManager : public Core::Singleton<LevelManager> {
   void ApplyLevelFunnel();
   int PickIndex(int levelIndex);
   void PlaceLevel(const Data::LevelData* level);
+  void PlaceDesignLevel();
+  void DestroyChildren();
   void OnGameWin();
 
   bool _inDesignMode = false;
@@ -64,6 +79,8 @@ class LevelManager : public Core::Singleton<LevelManager> {
   const Data::LevelData* _activeLevelData = nullptr;
   bool _listening = false;
   engine::Ref<Core::Managers::CoreManager> _coreManager;
+  std::string _designLabel;
+  std::function<bool(engine::Transform&)> _buildDesignLevel;
 };
 
 }  // namespace Managers
