@@ -270,4 +270,58 @@ TEST_F(LevelManagerTest, AHandPlacedLevelIsPlayedUnchanged) {
   EXPECT_EQ(manager->ActiveLevelObject()->name(), "My level");
 }
 
+TEST_F(LevelManagerTest, ADesignLevelIsBuiltAtStartAndAtEveryChangeAndNeverReplaced) {
+  Remote("{}");
+  world.CreateObject("Input").AddComponent<engine::TouchInput>();
+  hub = world.CreateObject("Hub").AddComponent<ActionManager>();
+  core = world.CreateObject("Core").AddComponentWith<CoreManager>(
+      [](CoreManager& c) { c.autoStart = false; });
+  int builds = 0;
+  bool buildable = true;
+  manager = world.CreateObject("Levels").AddComponentWith<LevelManager>(
+      [&](LevelManager& m) { m.Levels.push_back(Level("L1")); });
+  manager->SetDesignLevel("mine", [&](engine::Transform& parent) {
+    ++builds;
+    if (!buildable) return false;
+    world.CreateObject("Build " + std::to_string(builds), &parent);
+    return true;
+  });
+  hub->AddListenerToAction("OnNewLevelLoaded", ActionManager::Callback<>([this] { ++loads; }));
+  world.Step(kFrame);
+  world.Step(kFrame);
+  EXPECT_TRUE(manager->InDesignMode());
+  EXPECT_EQ(manager->DesignLevelLabel(), "mine");
+  EXPECT_EQ(manager->ActiveLevelObject()->name(), "Build 1");
+  EXPECT_EQ(loads, 1);
+
+  WinAndAdvance();  // Next: the same level, built anew
+  EXPECT_EQ(manager->ActiveLevelObject()->name(), "Build 2");
+  EXPECT_EQ(manager->transform().childCount(), 1);
+  LoseAndReload();  // Retry likewise
+  EXPECT_EQ(manager->ActiveLevelObject()->name(), "Build 3");
+  EXPECT_EQ(loads, 3);
+
+  // A build that fails leaves nothing, announces nothing, and no listed level stands in.
+  buildable = false;
+  LoseAndReload();
+  EXPECT_EQ(manager->ActiveLevelObject(), nullptr);
+  EXPECT_EQ(manager->ActiveLevelData(), nullptr);
+  EXPECT_EQ(loads, 3);
+  buildable = true;
+  core->ReloadLevel();
+  EXPECT_EQ(manager->ActiveLevelObject()->name(), "Build 5");
+  EXPECT_EQ(loads, 4);
+}
+
+TEST_F(LevelManagerTest, ADesignLevelComesTooLateOnceTheManagerHasStarted) {
+  Build(2, 0);
+  engine::LogCapture log;
+  manager->SetDesignLevel("late", [](engine::Transform&) { return true; });
+  EXPECT_TRUE(
+      log.Has(LogLevel::Error,
+              "LevelManager: a design level must be set before the manager starts; ignored"));
+  EXPECT_FALSE(manager->InDesignMode());
+  EXPECT_EQ(manager->DesignLevelLabel(), "");
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The program as a user runs it: headless from the loading scene, a report written, progress
-# kept in the data folder across runs, and a designer's level file played directly.
+# kept in the data folder across runs, and a designer's level file played directly without
+# touching that progress.
 set -euo pipefail
 game="$1"
+content="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -28,6 +30,28 @@ JSON
 "$game" --headless --frames 30 --data-dir "$work/data2" --level "$work/my_level.json" 2> "$work/log3.txt" \
   || fail "the --level run failed: $(cat "$work/log3.txt")"
 grep -q "Playing the level file $work/my_level.json" "$work/log3.txt" || fail "level file not placed: $(cat "$work/log3.txt")"
+
+# A design run keeps its progress in memory: a won --level run leaves the player's store and
+# analytics queue as they were, byte for byte, and its report names the file.
+cp "$work/data/preferences.db" "$work/prefs_before.db"
+cp "$work/data/analytics.db" "$work/analytics_before.db"
+level_file="$content/levels/level_01.json"
+"$game" --headless --autoplay --levels 1 --frames 4000 --data-dir "$work/data" --level "$level_file" \
+  --report "$work/design.json" 2> "$work/log_design.txt" || fail "the design run failed: $(tail -5 "$work/log_design.txt")"
+grep -q '"result": "won"' "$work/design.json" || fail "the design run did not win: $(cat "$work/design.json")"
+grep -q "\"name\": \"$level_file\"" "$work/design.json" || fail "the report does not name the file: $(cat "$work/design.json")"
+cmp -s "$work/prefs_before.db" "$work/data/preferences.db" || fail "the design run changed the player's preferences"
+cmp -s "$work/analytics_before.db" "$work/data/analytics.db" || fail "the design run changed the analytics queue"
+
+# A level file that does not load is never replaced by a shipped level: the error names the
+# file, nothing is played, status 1.
+echo '{ "name": "Broken", "children": [ { "name": "Gate", "position": [0, "up", 0] } ] }' > "$work/broken.json"
+if "$game" --headless --frames 60 --data-dir "$work/data9" --level "$work/broken.json" --report "$work/broken_report.json" \
+  2> "$work/log9.txt"; then
+  fail "a broken level file was played"
+fi
+grep -q "^\[error\] $work/broken.json: Broken/Gate: position" "$work/log9.txt" || fail "no error naming the file: $(cat "$work/log9.txt")"
+grep -q '"levels": \[\]' "$work/broken_report.json" || fail "a game was played: $(cat "$work/broken_report.json")"
 
 # A recorded run replays to the same end: the touches come back at the same frames.
 cat > "$work/drag.json" <<'JSON'
@@ -95,7 +119,15 @@ timeout 60 "$game" --headless --levels 2 --data-dir "$work/data8" 2> "$work/log8
 grep -q '^\[warning\] Stopping: no game has run for 120 s' "$work/log8.txt" \
   || fail "no stall line: $(tail -3 "$work/log8.txt")"
 
-# Bad arguments are refused with status 2 and the usage text.
-if "$game" --frames ten 2> "$work/log4.txt"; then fail "a bad --frames was accepted"; fi
-grep -q "takes a whole number" "$work/log4.txt" || fail "no clear refusal: $(cat "$work/log4.txt")"
+# Bad arguments are refused with status 2 and a line naming the option and its range; --help
+# lists the options with status 0.
+set +e
+"$game" --frames ten 2> "$work/log4.txt"
+status=$?
+set -e
+[ "$status" = 2 ] || fail "a bad --frames gave status $status"
+grep -q "^fingerfire: --frames: takes a whole number from 0 to " "$work/log4.txt" || fail "no clear refusal: $(cat "$work/log4.txt")"
+"$game" --help > "$work/help.txt" || fail "--help did not exit 0"
+grep -q -- "--content DIR" "$work/help.txt" && grep -q FINGERFIRE_ANALYTICS_URL "$work/help.txt" \
+  || fail "--help does not list the options: $(cat "$work/help.txt")"
 echo "headless run: ok"
