@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libgles-dev libegl-dev
   libimgui-dev fonts-dejavu-core
   libglm-dev libbullet-dev nlohmann-json3-dev libsqlite3-dev
-  libcpp-httplib-dev libtweeny-dev libstb-dev libcli11-dev
+  libcpp-httplib-dev libtweeny-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev
   xvfb clang-format python3
