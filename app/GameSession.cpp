@@ -137,6 +137,7 @@ bool GameSession::Start() {
     _world.SetPreferences(engine::Preferences::Open(_data / "preferences.db"));
   }
   if (design) {
+    _world.SetPreferences(engine::Preferences::InMemory());
     engine::Log::Info("Playing " + _cl.levelFile +
                       " as a design run: progress and analytics stay in memory");
   }
