@@ -1,13 +1,10 @@
 #include "app/tools/ToolFiles.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#ifndef FINGERFIRE_CONTENT_DIR
-#define FINGERFIRE_CONTENT_DIR "content"
-#endif
+#include "app/ContentFolder.h"
 
 namespace app::tools {
 
@@ -39,9 +36,12 @@ void PrintFault(const std::string& message) {
 }
 
 fs::path DefaultContentFolder() {
-  if (const char* dir = std::getenv("FINGERFIRE_CONTENT"); dir != nullptr && *dir != '\0')
-    return dir;
-  return FINGERFIRE_CONTENT_DIR;
+  // The game's own lookup, so the tools read the files the game next to them plays.
+  std::string error;
+  if (std::optional<fs::path> found = FindContentFolder(DefaultContentLookup(""), error))
+    return *found;
+  PrintFault(error);
+  return "content";
 }
 
 }  // namespace app::tools

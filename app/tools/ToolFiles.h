@@ -14,7 +14,8 @@ bool WriteText(const std::filesystem::path& file, const std::string& text);
 /// "fingerfire-tools: MESSAGE" on stderr.
 void PrintFault(const std::string& message);
 
-/// The content folder used when a command is given none: FINGERFIRE_CONTENT, else the build's.
+/// The content folder used when a command is given none: the game's lookup (FINGERFIRE_CONTENT,
+/// then next to the program); a lookup that fails is named on stderr.
 std::filesystem::path DefaultContentFolder();
 
 }  // namespace app::tools
