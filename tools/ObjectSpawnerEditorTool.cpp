@@ -6,6 +6,28 @@
 
 namespace Tools {
 
+const char* PatternName(Pattern pattern) {
+  switch (pattern) {
+    case Pattern::Line:
+      return "Line";
+    case Pattern::Square:
+      return "Square";
+    case Pattern::Circle:
+      return "Circle";
+    case Pattern::Disc:
+      return "Disc";
+    case Pattern::Spiral:
+      return "Spiral";
+    case Pattern::Cube:
+      return "Cube";
+  }
+  return nullptr;
+}
+
+std::string GridPointName(int widthIndex, int heightIndex) {
+  return "Point_" + std::to_string(widthIndex) + "_" + std::to_string(heightIndex);
+}
+
 void ObjectSpawnerEditorTool::RegisterFields(engine::TypeBuilder<ObjectSpawnerEditorTool>& t) {
   using T = ObjectSpawnerEditorTool;
   t.Field("builderPattern", &T::builderPattern)
@@ -66,7 +88,7 @@ void ObjectSpawnerEditorTool::CreatePattern() {
 }
 
 engine::SceneObject& ObjectSpawnerEditorTool::SpawnParent(const std::string& name) {
-  engine::SceneObject& parent = world().CreateObject(name + " Pattern", &transform());
+  engine::SceneObject& parent = world().CreateObject(name + kPatternParentSuffix, &transform());
   parent.transform().SetPositionAndRotation(transform().TransformPoint(patternCenter),
                                             transform().rotation());
   _patterns.emplace_back(&parent);
@@ -87,21 +109,21 @@ engine::SceneObject* ObjectSpawnerEditorTool::SpawnTemplate(const glm::vec3& loc
 }
 
 void ObjectSpawnerEditorTool::CreateLinePattern() {
-  engine::SceneObject& parent = SpawnParent("Line");
+  engine::SceneObject& parent = SpawnParent(PatternName(Pattern::Line));
   for (const glm::vec3& p : LinePositions(numberOfBallsLine, lineDirection, lineDistance)) {
     SpawnTemplate(p, parent.transform());
   }
 }
 
 void ObjectSpawnerEditorTool::CreateBoxPatter() {
-  engine::SceneObject& parent = SpawnParent("Square");
+  engine::SceneObject& parent = SpawnParent(PatternName(Pattern::Square));
   const auto points =
       SquarePositions(widthSquare, heightSquare, numberOfWidthBallSquare, numberOfHeightBallSquare);
   std::size_t n = 0;
   for (int i = 0; i < numberOfWidthBallSquare; ++i) {
     for (int j = 0; j < numberOfHeightBallSquare; ++j) {
       if (engine::SceneObject* copy = SpawnTemplate(points[n++], parent.transform())) {
-        copy->SetName("Point_" + std::to_string(i) + "_" + std::to_string(j));
+        copy->SetName(GridPointName(i, j));
       }
     }
   }
@@ -112,7 +134,7 @@ engine::Transform* ObjectSpawnerEditorTool::CreateCirclePattern() {
 }
 
 engine::Transform* ObjectSpawnerEditorTool::CreateCirclePattern(int ballCount, float r, float arc) {
-  engine::SceneObject& parent = SpawnParent("Circle");
+  engine::SceneObject& parent = SpawnParent(PatternName(Pattern::Circle));
   for (const glm::vec3& p : CirclePositions(ballCount, r, arc)) {
     SpawnTemplate(p, parent.transform());
   }
@@ -129,7 +151,7 @@ void ObjectSpawnerEditorTool::CreateDiscPattern() {
   for (const DiscRing& ring : DiscRings(numberOfBallsOfOuterCircle, radiusDisc, numberOfCircles)) {
     rings.push_back(CreateCirclePattern(ring.count, ring.radius, arcAngleDisc));
   }
-  engine::SceneObject& disc = SpawnParent("Disc");
+  engine::SceneObject& disc = SpawnParent(PatternName(Pattern::Disc));
   for (engine::Transform* ring : rings)
     ring->SetParent(&disc.transform(), true);
   // The rings now belong to the disc: undoing removes the whole disc at once.
@@ -138,13 +160,13 @@ void ObjectSpawnerEditorTool::CreateDiscPattern() {
 }
 
 void ObjectSpawnerEditorTool::CreateSpiralPattern() {
-  engine::SceneObject& parent = SpawnParent("Spiral");
+  engine::SceneObject& parent = SpawnParent(PatternName(Pattern::Spiral));
   for (const glm::vec3& p : GetSpiralPositions())
     SpawnTemplate(p, parent.transform());
 }
 
 void ObjectSpawnerEditorTool::CreateCubePattern() {
-  engine::SceneObject& parent = SpawnParent("Cube");
+  engine::SceneObject& parent = SpawnParent(PatternName(Pattern::Cube));
   const glm::ivec3 counts(numberOfWidthBallCube, numberOfHeightBallCube, numberOfDepthBallCube);
   const auto points = CubePositions({widthCube, heightCube, depthCube}, counts);
   std::size_t n = 0;
@@ -152,7 +174,7 @@ void ObjectSpawnerEditorTool::CreateCubePattern() {
     for (int j = 0; j < counts.y; ++j) {
       for (int k = 0; k < counts.z; ++k) {
         if (engine::SceneObject* copy = SpawnTemplate(points[n++], parent.transform())) {
-          copy->SetName("Point_" + std::to_string(i) + "_" + std::to_string(j));
+          copy->SetName(GridPointName(i, j));
         }
       }
     }

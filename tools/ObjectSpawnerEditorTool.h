@@ -23,6 +23,13 @@ enum class Pattern : std::int32_t {
   Cube = 5
 };
 
+/// What SpawnParent appends to a pattern's name: a circle's parent is "Circle Pattern".
+inline constexpr const char* kPatternParentSuffix = " Pattern";
+/// The name of a pattern's kind as its parent carries it ("Circle"); nullptr outside the kinds.
+const char* PatternName(Pattern pattern);
+/// A grid copy's name from its width and height indices: "Point_3_0".
+std::string GridPointName(int widthIndex, int heightIndex);
+
 class ObjectSpawnerEditorTool : public engine::Component {
  public:
   Pattern builderPattern = Pattern::Line;

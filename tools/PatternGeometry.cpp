@@ -37,9 +37,11 @@ std::vector<glm::vec3> SquarePositions(float width, float height, int widthCount
 
 std::vector<glm::vec3> CirclePositions(int count, float radius, float arcDegrees) {
   std::vector<glm::vec3> points;
+  const bool wholeTurn = std::abs(std::abs(arcDegrees) - 360.0f) <= kFullTurnEpsilonDegrees;
   for (int i = 0; i < count; ++i) {
-    // One point has no step to divide the arc by; it sits on the up axis.
-    const float step = count > 1 ? arcDegrees / static_cast<float>(count - 1) : 0.0f;
+    // One point has no step to divide an open arc by; it sits on the up axis.
+    float step = count > 1 ? arcDegrees / static_cast<float>(count - 1) : 0.0f;
+    if (wholeTurn) step = arcDegrees / static_cast<float>(count);
     const float angle = glm::radians(step * static_cast<float>(i));
     points.emplace_back(-std::sin(angle) * radius, std::cos(angle) * radius, 0.0f);
   }
@@ -53,7 +55,7 @@ std::vector<DiscRing> DiscRings(int outerCount, float radius, int circles) {
   // nearbyint under the default rounding mode sends halves to the even neighbour.
   const int c = radius != 0.0f ? static_cast<int>(std::nearbyint(a / radius * outerCount))
                                : static_cast<int>(std::nearbyint(float(outerCount) / circles));
-  for (int k = 0; k < circles; ++k) {
+  for (int k = 0; k < circles && outerCount - k * c > 0; ++k) {
     rings.push_back({outerCount - k * c, radius - a * static_cast<float>(k)});
   }
   return rings;
@@ -89,6 +91,12 @@ std::vector<glm::vec3> CubePositions(glm::vec3 size, glm::ivec3 counts) {
     }
   }
   return points;
+}
+
+glm::vec3 OnPlane(glm::vec3 point, PatternPlane plane) {
+  if (plane == PatternPlane::Upright) return point;
+  // A quarter turn about +x: up becomes forward, forward becomes down.
+  return {point.x, -point.z, point.y};
 }
 
 }  // namespace Tools

@@ -27,7 +27,7 @@ const float kRoot3 = std::sqrt(3.0f);
 
 }  // namespace
 
-TEST(PatternGeometry, CirclesTurnTheUpAxisAboutForwardWithEndsOnTheArc) {
+TEST(PatternGeometry, OpenArcsEndOnTheirEndsAndWholeTurnsSpaceCopiesEvenly) {
   struct Case {
     int count;
     float radius;
@@ -37,8 +37,18 @@ TEST(PatternGeometry, CirclesTurnTheUpAxisAboutForwardWithEndsOnTheArc) {
   const Case cases[] = {
       {4, 2, 180, {{0, 2, 0}, {-kRoot3, 1, 0}, {-kRoot3, -1, 0}, {0, -2, 0}}},
       {3, 1, 90, {{0, 1, 0}, {-std::sqrt(0.5f), std::sqrt(0.5f), 0}, {-1, 0, 0}}},
-      // A full turn puts the last point on the first.
-      {5, 1, 360, {{0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}}},
+      // A whole turn steps 360 / count: no copy lands on the first.
+      {4, 1, 360, {{0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {1, 0, 0}}},
+      {4, 1, -360, {{0, 1, 0}, {1, 0, 0}, {0, -1, 0}, {-1, 0, 0}}},
+      {4, 1, 360.0005f, {{0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {1, 0, 0}}},
+      {2, 1, 360, {{0, 1, 0}, {0, -1, 0}}},
+      // Just short of a whole turn is an open arc again.
+      {3,
+       1,
+       359,
+       {{0, 1, 0},
+        {-std::sin(glm::radians(179.5f)), std::cos(glm::radians(179.5f)), 0},
+        {-std::sin(glm::radians(359.0f)), std::cos(glm::radians(359.0f)), 0}}},
       // One point has no step to divide by; none gives nothing.
       {1, 3, 360, {{0, 3, 0}}},
       {0, 3, 360, {}},
@@ -60,6 +70,8 @@ TEST(PatternGeometry, DiscRingsShrinkEvenlyWithHalvesRoundedToEven) {
       {10, 10, 4, {{10, 10}, {8, 7.5f}, {6, 5}, {4, 2.5f}}},   // 2.5 goes to 2
       {14, 10, 4, {{14, 10}, {10, 7.5f}, {6, 5}, {2, 2.5f}}},  // 3.5 goes to 4
       {10, 6, 1, {{10, 6}}},
+      // c = 2 (1.5 goes to 2) runs out of points after eight rings: no empty ring is kept.
+      {15, 10, 10, {{15, 10}, {13, 9}, {11, 8}, {9, 7}, {7, 6}, {5, 5}, {3, 4}, {1, 3}}},
       {10, 6, 0, {}},
   };
   for (const Case& c : cases) {
@@ -115,4 +127,17 @@ TEST(PatternGeometry, GridsAreCentredWithWidthIndexOutermost) {
                       {1, 2, 3}});
   ExpectPoints(CubePositions({2, 2, 2}, {1, 1, 1}), {{0, 0, 0}});
   EXPECT_TRUE(CubePositions({2, 2, 2}, {3, 0, 3}).empty());
+}
+
+TEST(PatternGeometry, GroundPlaneTipsTheUprightPatternForward) {
+  // Upright up becomes forward; depth (there is none in a flat pattern) would point down.
+  ExpectNear(OnPlane({1, 2, 0}, PatternPlane::Ground), {1, 0, 2});
+  ExpectNear(OnPlane({0, 0, 3}, PatternPlane::Ground), {0, -3, 0});
+  ExpectNear(OnPlane({1, 2, 3}, PatternPlane::Upright), {1, 2, 3});
+  // A circle on the ground keeps its radius and lies flat.
+  for (const glm::vec3& p : CirclePositions(6, 2, 360)) {
+    const glm::vec3 ground = OnPlane(p, PatternPlane::Ground);
+    EXPECT_NEAR(ground.y, 0, 1e-6f);
+    EXPECT_NEAR(glm::length(ground), 2, 1e-5f);
+  }
 }
