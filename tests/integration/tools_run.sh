@@ -14,12 +14,23 @@ cp "$work/level.json" "$work/original.json"
 
 "$tools" pattern "$work/level.json" --template templates/balloon.json --shape circle --count 6 --radius 2 \
   --at 0,0,30 > "$work/out.txt" || fail "pattern failed: $(cat "$work/out.txt")"
-grep -q 'added Pattern 1: circle with 6 copies of templates/balloon.json' "$work/out.txt" \
+grep -q 'added Circle Pattern with 6 copies of templates/balloon.json' "$work/out.txt" \
   || fail "unexpected output: $(cat "$work/out.txt")"
 balloons() { grep -o '"template": "templates/balloon.json"' "$1" | wc -l; }
 [ $(($(balloons "$work/level.json") - $(balloons "$work/original.json"))) = 6 ] || fail "six copies expected"
 "$tools" pattern "$work/level.json" --template templates/money.json --shape line --count 4 --distance 6 > /dev/null \
   || fail "second pattern failed"
+# The rest of the file is left as written: every original line but the last child's is still there.
+[ "$(diff "$work/original.json" "$work/level.json" | grep -c '^<')" = 1 ] || fail "the edit rewrote the file"
+# A template that is not in the content folder is refused with status 2 and the file kept.
+cp "$work/level.json" "$work/before.json"
+set +e
+"$tools" pattern "$work/level.json" --content "$content" --template templates/nope.json --shape line 2> "$work/nope.txt"
+status=$?
+set -e
+[ "$status" = 2 ] || fail "a missing template gave status $status"
+grep -q 'templates/nope.json' "$work/nope.txt" || fail "the missing template is not named: $(cat "$work/nope.txt")"
+cmp -s "$work/before.json" "$work/level.json" || fail "a refused pattern changed the file"
 
 "$tools" validate --content "$content" "$work/level.json" > "$work/validate.txt" 2>&1 \
   || fail "the patterned level does not load: $(cat "$work/validate.txt")"
@@ -30,7 +41,7 @@ grep -q "Playing the level file" "$work/play.txt" || fail "level not placed: $(c
 "$tools" remove-last-pattern "$work/level.json" > /dev/null || fail "remove-last-pattern failed"
 "$tools" remove-last-pattern "$work/level.json" > /dev/null || fail "second remove-last-pattern failed"
 if "$tools" remove-last-pattern "$work/level.json" 2> /dev/null; then fail "a file without patterns was changed"; fi
-grep -q 'Pattern' "$work/level.json" && fail "patterns left behind"
+cmp -s "$work/original.json" "$work/level.json" || fail "removing the patterns did not restore the file"
 
 # derive on a copy of a shipped level that gained a hollow box, an event trigger and two ids:
 # validate names each missing or stale value, derive sets them, then the level loads and plays.
