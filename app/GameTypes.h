@@ -3,7 +3,7 @@
 // fuzz targets register the same set, so a file that loads in one loads in all.
 #include "camera/CameraTypes.h"
 #include "core/CoreTypes.h"
-#include "engine/assets/EngineTypes.h"
+#include "engine/EngineTypes.h"
 #include "engine/assets/Registry.h"
 #include "gameplay/GameplayTypes.h"
 #include "tools/ToolTypes.h"

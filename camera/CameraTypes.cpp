@@ -26,5 +26,7 @@ void RegisterGameCameraTypes(engine::Registry& registry) {
   registry.AddComponent<Helpers::RotateAround>("RotateAround");
   registry.AddComponent<Helpers::DynamicObstacle>("DynamicObstacle");
   registry.AddComponent<Helpers::Billboard>("Billboard");
-  registry.AddComponent<Helpers::RagdollKiller>("RagdollKiller");
+  registry.AddComponent<Helpers::RagdollKiller>("RagdollKiller")
+      .Method("Die", &Helpers::RagdollKiller::Die)
+      .Method("Revive", &Helpers::RagdollKiller::Revive);
 }

@@ -17,16 +17,30 @@
 namespace Core {
 
 void RegisterCoreTypes(engine::Registry& registry) {
+  using Managers::CoreManager;
   registry.AddAsset<Data::LevelData>("LevelData");
   registry.AddAsset<Data::VantorSettings>("VantorSettings");
   registry.AddComponent<Managers::ActionManager>("ActionManager");
-  registry.AddComponent<Managers::CoreManager>("CoreManager")
-      .Field("autoSave", &Managers::CoreManager::autoSave)
-      .Field("autoStart", &Managers::CoreManager::autoStart)
-      .Field("allowInputOnlyInGameplay", &Managers::CoreManager::allowInputOnlyInGameplay);
+  // The methods are what designers, buttons and responses call from files.
+  registry.AddComponent<CoreManager>("CoreManager")
+      .Field("autoSave", &CoreManager::autoSave)
+      .Field("autoStart", &CoreManager::autoStart)
+      .Field("allowInputOnlyInGameplay", &CoreManager::allowInputOnlyInGameplay)
+      .Method("StartGame", &CoreManager::StartGame)
+      .Method("WinGame", &CoreManager::WinGame)
+      .Method("LostGame", &CoreManager::LostGame)
+      .Method("IncreaseLevel", &CoreManager::IncreaseLevel)
+      .Method("ReloadLevel", &CoreManager::ReloadLevel)
+      .Method("SetLevel", &CoreManager::SetLevel)
+      .Method("EarnMoney", &CoreManager::EarnMoney)
+      .Method<float>("SpendMoney", [](CoreManager& c, float amount) { c.SpendMoney(amount); })
+      .Method("ClearSaveData", &CoreManager::ClearSaveData);
   registry.AddComponent<::Managers::LevelManager>("LevelManager");
-  registry.AddComponent<::Managers::GameManager>("GameManager");
-  registry.AddComponent<::Managers::HapticManager>("HapticManager");
+  registry.AddComponent<::Managers::GameManager>("GameManager")
+      .Method("IncreaseTimeScale", &::Managers::GameManager::IncreaseTimeScale)
+      .Method("DecreaseTimeScale", &::Managers::GameManager::DecreaseTimeScale);
+  registry.AddComponent<::Managers::HapticManager>("HapticManager")
+      .Method("Haptic", &::Managers::HapticManager::Haptic);
   registry.AddComponent<AdaptivePerformance>("AdaptivePerformance")
       .Field("aimFPS", &AdaptivePerformance::aimFPS)
       .Field("lowFPS", &AdaptivePerformance::lowFPS)
@@ -34,7 +48,8 @@ void RegisterCoreTypes(engine::Registry& registry) {
       .Field("fpsDropDetectionDuration", &AdaptivePerformance::fpsDropDetectionDuration);
   registry.AddComponent<::Managers::AnalyticManagerNew>("AnalyticManagerNew");
   registry.AddComponent<RemoteConfig>("RemoteConfig");
-  registry.AddComponent<Helpers::SceneLoader>("SceneLoader");
+  registry.AddComponent<Helpers::SceneLoader>("SceneLoader")
+      .Method("LoadScene", &Helpers::SceneLoader::LoadScene);
   registry.AddComponent<Helpers::Utils>("Utils");
 }
 

@@ -16,7 +16,8 @@ void RegisterGameToolTypes(engine::Registry& registry) {
                                    {"Line", "Square", "Circle", "Disc", "Spiral", "Cube"});
   registry.AddEnum<Tools::ParameterType>("ParameterType", {"Float", "Int", "Boolean", "Trigger"});
   registry.AddComponent<Tools::ObjectSpawnerEditorTool>("ObjectSpawnerEditorTool");
-  registry.AddComponent<Tools::BoxRandomObjectSpawner>("BoxRandomObjectSpawner");
+  registry.AddComponent<Tools::BoxRandomObjectSpawner>("BoxRandomObjectSpawner")
+      .Method("SpawnTemplatesRuntime", &Tools::BoxRandomObjectSpawner::SpawnTemplatesRuntime);
   registry.AddComponent<Tools::Grid2D>("Grid2D");
   registry.AddComponent<Tools::HollowBox>("HollowBox");
   registry.AddComponent<Tools::ObjectInitializer>("ObjectInitializer");

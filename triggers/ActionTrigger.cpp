@@ -27,6 +27,33 @@ bool ActionTrigger::Event::DeriveEventType() {
   return type.has_value();
 }
 
+std::string ActionTrigger::Event::CheckResponses() const {
+  struct Response {
+    const char* field;
+    EventTypes type;
+    const char* typeName;
+    std::size_t calls;
+  };
+  const Response responses[] = {
+      {"_event", EventTypes::Void, "Void", _event.calls().size()},
+      {"_eventInt", EventTypes::Int, "Int", _eventInt.calls().size()},
+      {"_eventFloat", EventTypes::Float, "Float", _eventFloat.calls().size()},
+      {"_eventBool", EventTypes::Bool, "Bool", _eventBool.calls().size()},
+      {"_eventString", EventTypes::String, "String", _eventString.calls().size()},
+  };
+  const Response* connected = nullptr;
+  for (const Response& r : responses) {
+    if (r.type == eventType) connected = &r;
+  }
+  for (const Response& r : responses) {
+    if (&r == connected || r.calls == 0) continue;
+    return std::string(r.field) + " has calls, but '" + eventName + "' is a " +
+           (connected != nullptr ? connected->typeName : "Void") + " event: only " +
+           (connected != nullptr ? connected->field : "_event") + " is connected";
+  }
+  return "";
+}
+
 const DescriptionTable* ActionTrigger::Descriptions() const {
   return s_hub ? &s_hub->Descriptions : nullptr;
 }

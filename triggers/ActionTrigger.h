@@ -1,6 +1,7 @@
 #pragma once
 // ActionTrigger: wires any number of named global events to designer-bound responses of the
-// matching argument kind. Only the response that matches a record's eventType is connected.
+// matching argument kind. Only the response that matches a record's eventType is connected, so a
+// file that gives calls to another of the record's responses is refused.
 #include <string>
 #include <vector>
 
@@ -30,11 +31,21 @@ class ActionTrigger : public engine::Component {
     /// no event has keeps its stored type. False for such a name.
     bool DeriveEventType();
 
+    /// Empty, or the fault of calls bound to a response other than the one eventType connects
+    /// (they would never run).
+    std::string CheckResponses() const;
+
     static void RegisterFields(engine::TypeBuilder<Event>& t) {
       // Files may carry a stale or no type: every loaded record derives it from its name.
       t.Field("eventName", &Event::eventName)
           .Field("eventType", &Event::eventType)
-          .AfterRead([](Event& e) { e.DeriveEventType(); });
+          .Field("_event", &Event::_event)
+          .Field("_eventInt", &Event::_eventInt)
+          .Field("_eventFloat", &Event::_eventFloat)
+          .Field("_eventBool", &Event::_eventBool)
+          .Field("_eventString", &Event::_eventString)
+          .AfterRead([](Event& e) { e.DeriveEventType(); })
+          .Check([](const Event& e) { return e.CheckResponses(); });
     }
   };
 

@@ -3,7 +3,7 @@
 namespace Helpers {
 
 void DelayedCall::RegisterFields(engine::TypeBuilder<DelayedCall>& t) {
-  t.Field("delay", &DelayedCall::delay);
+  t.Field("call", &DelayedCall::call).Field("delay", &DelayedCall::delay);
 }
 
 void DelayedCall::Start() {

@@ -19,11 +19,14 @@ void RegisterEffectTriggerTypes(engine::Registry& registry) {
                                                             {"Float", "Vector", "Color"});
   registry.AddEnum<ParticleTrigger::Mode>("ParticleTriggerMode", {"Play", "Emit"});
 
-  registry.AddComponent<MaterialFloatLerpTrigger>("MaterialFloatLerpTrigger");
-  registry.AddComponent<ParticleTrigger>("ParticleTrigger");
+  registry.AddComponent<MaterialFloatLerpTrigger>("MaterialFloatLerpTrigger")
+      .Method("Trigger", &MaterialFloatLerpTrigger::Trigger);
+  registry.AddComponent<ParticleTrigger>("ParticleTrigger")
+      .Method("Trigger", &ParticleTrigger::Trigger);
   registry.AddComponent<Helpers::PostProcessHeightFog>("PostProcessHeightFog");
   registry.AddComponent<Helpers::MaterialGenerator>("MaterialGenerator");
   registry.AddComponent<Helpers::DelayedCall>("DelayedCall");
   registry.AddComponent<Helpers::MultiCommandPerFrame>("MultiCommandPerFrame");
-  registry.AddComponent<Helpers::TimeScaleController>("TimeScaleController");
+  registry.AddComponent<Helpers::TimeScaleController>("TimeScaleController")
+      .Method("SetTimeScale", &Helpers::TimeScaleController::SetTimeScale);
 }

@@ -16,7 +16,9 @@ class KeyEvent : public engine::Component {
   /// The combination; empty never fires.
   std::vector<engine::KeyCode> keys;
 
-  static void RegisterFields(engine::TypeBuilder<KeyEvent>& t) { t.Field("keys", &KeyEvent::keys); }
+  static void RegisterFields(engine::TypeBuilder<KeyEvent>& t) {
+    t.Field("keyPress", &KeyEvent::keyPress).Field("keys", &KeyEvent::keys);
+  }
 
  protected:
   void Update() override;

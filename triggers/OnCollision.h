@@ -19,7 +19,9 @@ class OnCollision : public engine::Component {
   std::vector<std::string> tags;
 
   static void RegisterFields(engine::TypeBuilder<OnCollision>& t) {
-    t.Field("tags", &OnCollision::tags);
+    t.Field("collisionEnter", &OnCollision::collisionEnter)
+        .Field("collisionExit", &OnCollision::collisionExit)
+        .Field("tags", &OnCollision::tags);
   }
 
  protected:

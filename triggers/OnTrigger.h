@@ -22,7 +22,9 @@ class OnTrigger : public engine::Component {
   std::vector<Tag> tags;
 
   static void RegisterFields(engine::TypeBuilder<OnTrigger>& t) {
-    t.Field("destroyOnEnter", &OnTrigger::destroyOnEnter)
+    t.Field("triggerEnter", &OnTrigger::triggerEnter)
+        .Field("triggerExit", &OnTrigger::triggerExit)
+        .Field("destroyOnEnter", &OnTrigger::destroyOnEnter)
         .Field("destroyOnExit", &OnTrigger::destroyOnExit)
         .Field("tags", &OnTrigger::tags);
   }

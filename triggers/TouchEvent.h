@@ -18,6 +18,7 @@ class TouchEvent : public Touch {
 
     static void RegisterFields(engine::TypeBuilder<Event>& t) {
       t.Field("requiredTouchCount", &Event::requiredTouchCount)
+          .Field("touchEvent", &Event::touchEvent)
           .Field("screenArea", &Event::screenArea);
     }
   };

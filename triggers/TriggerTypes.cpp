@@ -32,8 +32,8 @@ void RegisterGameTriggerTypes(engine::Registry& registry) {
   registry.AddRecord<TouchSwitcher::Switcher>("TouchSwitcherSwitcher");
 
   registry.AddComponent<ActionTrigger>("ActionTrigger");
-  registry.AddComponent<FeelTrigger>("FeelTrigger");
-  registry.AddComponent<HapticTrigger>("HapticTrigger");
+  registry.AddComponent<FeelTrigger>("FeelTrigger").Method("Trigger", &FeelTrigger::Trigger);
+  registry.AddComponent<HapticTrigger>("HapticTrigger").Method("Trigger", &HapticTrigger::Trigger);
   registry.AddComponent<OnTrigger>("OnTrigger");
   registry.AddComponent<OnCollision>("OnCollision");
   registry.AddComponent<KeyEvent>("KeyEvent");

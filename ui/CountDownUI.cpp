@@ -10,7 +10,8 @@
 namespace UI {
 
 void CountDownUI::RegisterFields(engine::TypeBuilder<CountDownUI>& t) {
-  t.Field("duration", &CountDownUI::duration);
+  t.Field("duration", &CountDownUI::duration)
+      .Field("onCountDownFinished", &CountDownUI::onCountDownFinished);
 }
 
 void CountDownUI::Start() {

@@ -19,7 +19,7 @@ class CountDownUI : public engine::Component {
   // Designer-set fields.
   /// Length of the count, whole seconds; 0 or less never counts.
   int duration = 0;
-  /// Fired once when the count runs out (bound by code or by the game's triggers).
+  /// Fired once when the count runs out.
   engine::ResponseEvent<> onCountDownFinished;
 
   /// Seconds left (scaled time).

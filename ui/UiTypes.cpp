@@ -1,5 +1,7 @@
 #include "ui/UiTypes.h"
 
+#include <string>
+
 #include "engine/assets/Registry.h"
 #include "ui/Chronometer.h"
 #include "ui/CountDownUI.h"
@@ -16,24 +18,42 @@
 #include "ui/UIElement.h"
 #include "ui/UIManager.h"
 
+namespace {
+
+/// Show and hide, which designers and responses call on every kind of panel.
+template <class T>
+engine::TypeBuilder<T> AddPanel(engine::Registry& registry, std::string name) {
+  using Core::UI::UIElement;
+  auto t = registry.AddComponent<T>(std::move(name));
+  t.Method("Activate", &UIElement::Activate)
+      .Method("Deactivate", &UIElement::Deactivate)
+      .Method("SetActive", &UIElement::SetActive);
+  return t;
+}
+
+}  // namespace
+
 void RegisterGameUiTypes(engine::Registry& registry) {
   registry.AddEnum<UI::MoneyText::Types>("MoneyText.Types",
                                          {"GameMoney", "TotalMoney", "LevelMoney"});
   registry.AddComponent<Core::UI::UIManager>("UIManager");
-  registry.AddComponent<Core::UI::UIElement>("UIElement");
-  registry.AddComponent<UI::StartUIController>("StartUIController");
-  registry.AddComponent<UI::InGameUIController>("InGameUIController");
+  AddPanel<Core::UI::UIElement>(registry, "UIElement");
+  AddPanel<UI::StartUIController>(registry, "StartUIController");
+  AddPanel<UI::InGameUIController>(registry, "InGameUIController");
   // The button methods below are what the screens' files bind their buttons to.
-  registry.AddComponent<UI::EndUIController>("EndUIController")
+  AddPanel<UI::EndUIController>(registry, "EndUIController")
       .Method("NextLevel", &UI::EndUIController::NextLevel)
       .Method("RestartLevel", &UI::EndUIController::RestartLevel);
-  registry.AddComponent<UI::TutorialUIController>("TutorialUIController");
+  AddPanel<UI::TutorialUIController>(registry, "TutorialUIController");
   registry.AddComponent<UI::LoadingScreen>("LoadingScreen");
   registry.AddComponent<UI::TextController>("TextController");
   registry.AddComponent<UI::LevelText>("LevelText");
   registry.AddComponent<UI::MoneyText>("MoneyText");
   registry.AddComponent<UI::CountDownUI>("CountDownUI");
-  registry.AddComponent<UI::Chronometer>("Chronometer");
+  registry.AddComponent<UI::Chronometer>("Chronometer")
+      .Method("StartChronometer", &UI::Chronometer::StartChronometer)
+      .Method("PauseChronometer", &UI::Chronometer::PauseChronometer)
+      .Method("StopChronometer", &UI::Chronometer::StopChronometer);
   registry.AddComponent<UI::StatsManager>("StatsManager");
   registry.AddComponent<UI::DebugPanelController>("DebugPanelController")
       .Method("IncreaseDebugLevelField", &UI::DebugPanelController::IncreaseDebugLevelField)

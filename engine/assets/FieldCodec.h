@@ -1,12 +1,15 @@
 #pragma once
 // How each field type is read from and written to the JSON of scenes, templates and assets.
 //
-//   bool: true/false          int: a whole number in range       float: any finite number
-//   string: "text"            vec2/vec3/vec4: [x, y, ...]       colour (vec4): [r, g, b(, a)] or
-//   "#RRGGBB(AA)" quat: Euler degrees [x, y, z] (or [x, y, z, w])              enum: a value name,
-//   or its number list<T>: [ ... ]          record: { "field": value, ... }    asset / template:
-//   "content/path.json" Ref<T>: "path/of/object" relative to the file's root ("." is the root
-//   itself), null for none
+//   bool: true/false               int: a whole number in range     float: any finite number
+//   string: "text"                 vec2/vec3/vec4: [x, y, ...]
+//   colour (vec4): [r, g, b(, a)] or "#RRGGBB(AA)"
+//   quat: Euler degrees [x, y, z] (or [x, y, z, w])
+//   enum: a value name, or its number                list<T>: [ ... ]
+//   record: { "field": value, ... }                  asset / template: "content/path.json"
+//   Ref<T>: "path/of/object" relative to the file's root ("." is the root itself), null for none
+//   response: [ { "target": ".", "component": "Type", "method": "Name", "argument": 1 }, ... ]
+//     (ResponseCodec.h)
 //
 // References to objects are resolved after the whole file has been built, so a field may name an
 // object that comes later in the file.
@@ -72,6 +75,9 @@ class ReadContext {
   std::string location;
   /// The object that paths are relative to (the root of the file or template being built).
   SceneObject* scope = nullptr;
+  /// The object whose component is being read (responses' targets start there); null while
+  /// reading anything else (an asset).
+  SceneObject* object = nullptr;
   const ObjectResolver* objects = nullptr;
   AssetStore* assets = nullptr;
 

@@ -204,7 +204,9 @@ bool ObjectBuilder::AddComponents(SceneObject& object, const nlohmann::json& lis
     fields.erase("type");
     const std::string saved = ctx.location;
     ctx.location = where + ": " + typeName;
+    ctx.object = &object;
     const bool ok = ReadFields(*type, component.get(), fields, ctx);
+    ctx.object = nullptr;
     ctx.location = saved;
     if (!ok) return false;
     object.Attach(std::move(component));  // inactive tree: no Awake yet
@@ -235,7 +237,9 @@ bool ObjectBuilder::ApplyOverrides(SceneObject& object, const nlohmann::json& ov
     }
     const std::string saved = ctx.location;
     ctx.location = where + ": override " + key;
+    ctx.object = target;
     const bool ok = ReadFields(*type, component, fields, ctx);
+    ctx.object = nullptr;
     ctx.location = saved;
     if (!ok) return false;
   }

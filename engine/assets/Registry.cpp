@@ -1,6 +1,26 @@
 #include "engine/assets/Registry.h"
 
+#include "engine/scene/World.h"
+
 namespace engine {
+
+const char* ArgumentKindName(ArgumentKind kind) {
+  switch (kind) {
+    case ArgumentKind::None:
+      return "none";
+    case ArgumentKind::Int:
+      return "int";
+    case ArgumentKind::Float:
+      return "float";
+    case ArgumentKind::Bool:
+      return "bool";
+    case ArgumentKind::String:
+      return "string";
+    case ArgumentKind::Object:
+      return "object";
+  }
+  return "none";
+}
 
 const FieldInfo* TypeInfo::FindField(std::string_view field) const {
   for (const FieldInfo& f : fields) {
@@ -19,6 +39,18 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view method) const {
 Registry& Registry::Get() {
   static Registry registry;
   return registry;
+}
+
+Registry::Registry() {
+  // Files call these on the target object itself: "component": "SceneObject".
+  auto info = std::make_unique<TypeInfo>();
+  info->name = "SceneObject";
+  info->kind = TypeKind::Object;
+  info->cppType = typeid(SceneObject);
+  info->findOn = [](SceneObject& object) -> Object* { return &object; };
+  TypeBuilder<SceneObject>(Insert(std::move(info)))
+      .Method("SetActive", &SceneObject::SetActive)
+      .Method("Destroy", [](SceneObject& object) { object.world().Destroy(object); });
 }
 
 TypeInfo& Registry::Insert(std::unique_ptr<TypeInfo> info) {
@@ -58,6 +90,9 @@ bool ReadFields(const TypeInfo& type, void* instance, const nlohmann::json& valu
   }
   ctx.location = base;
   if (type.afterRead) type.afterRead(instance);
+  if (type.check) {
+    if (std::string fault = type.check(instance); !fault.empty()) return ctx.Fail(std::move(fault));
+  }
   return true;
 }
 
@@ -66,6 +101,20 @@ nlohmann::json WriteFields(const TypeInfo& type, const void* instance) {
   for (const FieldInfo& field : type.fields)
     out[field.name] = field.write(instance);
   return out;
+}
+
+std::string DescribeMethods(const Registry& registry) {
+  std::string text;
+  for (const auto& type : registry.types()) {
+    if (type->methods.empty()) continue;
+    text += type->name + "\n";
+    for (const MethodInfo& method : type->methods) {
+      text += "  " + method.name + "(";
+      if (method.argument != ArgumentKind::None) text += ArgumentKindName(method.argument);
+      text += ")\n";
+    }
+  }
+  return text;
 }
 
 }  // namespace engine

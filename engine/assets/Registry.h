@@ -13,8 +13,12 @@
 //   };
 //   registry.AddComponent<Balloon>("Balloon");
 //
-// Components may also list methods that files name (a button's click calls one):
-//   registry.AddComponent<Door>("Door").Method("Open", &Door::Open);
+// Components may also list methods that files name (a response's calls, see ResponseCodec.h),
+// each with the kind of argument it takes:
+//   registry.AddComponent<Door>("Door").Method("Open", &Door::Open).Method("SetSpeed",
+//   &Door::SetSpeed);
+// The built-in type "SceneObject" stands for the target object itself (SetActive, Destroy).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +26,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -33,7 +38,8 @@ namespace engine {
 
 class Asset;
 
-enum class TypeKind { Component, Asset, Record };
+/// Object: the built-in "SceneObject", which only lists methods that act on an object itself.
+enum class TypeKind { Component, Asset, Record, Object };
 
 struct FieldInfo {
   std::string name;
@@ -46,11 +52,57 @@ struct FieldInfo {
   std::function<nlohmann::json(const void* instance)> write;
 };
 
-/// A component method that files may name: no arguments, no result.
+/// What a method that files may name takes.
+enum class ArgumentKind { None, Int, Float, Bool, String, Object };
+/// "none", "int", "float", "bool", "string", "object".
+const char* ArgumentKindName(ArgumentKind kind);
+
+/// A method's argument, by kind (the alternatives in ArgumentKind's order).
+using Argument = std::variant<std::monostate, int, float, bool, std::string_view, SceneObject*>;
+
+/// The kind a C++ parameter type stands for (void: none).
+template <class T>
+constexpr ArgumentKind ArgumentKindOf() {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (std::is_void_v<U>) {
+    return ArgumentKind::None;
+  } else if constexpr (std::is_same_v<U, bool>) {
+    return ArgumentKind::Bool;
+  } else if constexpr (std::is_same_v<U, int>) {
+    return ArgumentKind::Int;
+  } else if constexpr (std::is_same_v<U, float>) {
+    return ArgumentKind::Float;
+  } else if constexpr (std::is_same_v<U, std::string>) {
+    return ArgumentKind::String;
+  } else {
+    static_assert(std::is_same_v<T, SceneObject&>,
+                  "methods files call take nothing, int, float, bool, std::string or SceneObject&");
+    return ArgumentKind::Object;
+  }
+}
+
+namespace detail {
+/// `argument` as the parameter type T (it holds T's kind: the binder checked).
+template <class T>
+decltype(auto) ArgumentAs(const Argument& argument) {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<U, std::string>) {
+    return std::string(std::get<std::string_view>(argument));
+  } else if constexpr (std::is_same_v<U, SceneObject>) {
+    return static_cast<SceneObject&>(*std::get<SceneObject*>(argument));
+  } else {
+    return std::get<U>(argument);
+  }
+}
+}  // namespace detail
+
+/// A method that files may name (a response's calls): one argument of a kind, or none; no result.
 struct MethodInfo {
   std::string name;
-  /// Calls the method on `component`; nothing when it is not of the method's type.
-  std::function<void(Component& component)> invoke;
+  ArgumentKind argument = ArgumentKind::None;
+  /// Calls the method on `target` (a component, or the object for "SceneObject") with
+  /// `argument`, which holds the method's kind; nothing when `target` is not of the method's type.
+  std::function<void(Object& target, const Argument& argument)> invoke;
 };
 
 struct TypeInfo {
@@ -63,11 +115,13 @@ struct TypeInfo {
   std::function<void(void*)> destroy;
   /// Runs after a file's fields have been read into an instance (see TypeBuilder::AfterRead).
   std::function<void(void* instance)> afterRead;
-  /// Component types only: the methods files may call, in registration order.
+  /// Runs after afterRead; a message refuses the read (see TypeBuilder::Check).
+  std::function<std::string(const void* instance)> check;
+  /// Component and Object types only: the methods files may call, in registration order.
   std::vector<MethodInfo> methods;
-  /// Component types only: the first component of this type (or derived) on `object`, enabled
-  /// or not; nullptr when there is none.
-  std::function<Component*(const SceneObject& object)> findOn;
+  /// Component types: the first component of this type (or derived) on `object`, enabled or
+  /// not; the Object type: `object` itself. nullptr when there is none.
+  std::function<Object*(SceneObject& object)> findOn;
 
   const FieldInfo* FindField(std::string_view field) const;
   const MethodInfo* FindMethod(std::string_view method) const;
@@ -76,7 +130,7 @@ struct TypeInfo {
 template <class C>
 class TypeBuilder {
  public:
-  explicit TypeBuilder(TypeInfo& info) : _info(info), _fresh(std::make_shared<C>()) {}
+  explicit TypeBuilder(TypeInfo& info) : _info(info) {}
 
   /// A designer-set field: a public member of C or of one of its bases.
   template <class M, class Owner>
@@ -116,19 +170,52 @@ class TypeBuilder {
     return *this;
   }
 
-  /// A method that files may name (see the top of this file). A name listed twice keeps the first.
+  /// A method that files may name (see the top of this file), taking nothing, an int, a float, a
+  /// bool, a string or a SceneObject&. A name listed twice keeps the first.
   template <class Owner>
   TypeBuilder& Method(std::string name, void (Owner::*method)()) {
-    static_assert(std::is_base_of_v<Component, C>, "only components have methods files call");
-    static_assert(std::is_base_of_v<Owner, C>, "the method must belong to the type or a base");
-    if (_info.FindMethod(name) == nullptr) {
-      _info.methods.push_back({std::move(name), [method](Component& component) {
-                                 if (auto* target = dynamic_cast<C*>(&component)) {
-                                   (target->*method)();
-                                 }
-                               }});
+    return AddMember<void>(std::move(name), method);
+  }
+  template <class Owner>
+  TypeBuilder& Method(std::string name, void (Owner::*method)(int)) {
+    return AddMember<int>(std::move(name), method);
+  }
+  template <class Owner>
+  TypeBuilder& Method(std::string name, void (Owner::*method)(float)) {
+    return AddMember<float>(std::move(name), method);
+  }
+  template <class Owner>
+  TypeBuilder& Method(std::string name, void (Owner::*method)(bool)) {
+    return AddMember<bool>(std::move(name), method);
+  }
+  template <class Owner>
+  TypeBuilder& Method(std::string name, void (Owner::*method)(std::string)) {
+    return AddMember<std::string>(std::move(name), method);
+  }
+  template <class Owner>
+  TypeBuilder& Method(std::string name, void (Owner::*method)(const std::string&)) {
+    return AddMember<const std::string&>(std::move(name), method);
+  }
+  template <class Owner>
+  TypeBuilder& Method(std::string name, void (Owner::*method)(SceneObject&)) {
+    return AddMember<SceneObject&>(std::move(name), method);
+  }
+  /// A method whose C++ form differs (a result to drop, a default to fill): `fn(C&)` takes
+  /// nothing, `fn(C&, Arg)` takes Arg's kind, e.g.
+  ///   t.Method<float>("SpendMoney", [](CoreManager& c, float amount) { c.SpendMoney(amount); });
+  template <class Arg = void, class F>
+  requires(!std::is_member_function_pointer_v<F>) TypeBuilder& Method(std::string name, F fn) {
+    static_assert(std::is_base_of_v<Object, C>, "only components and objects have methods");
+    if constexpr (std::is_void_v<Arg>) {
+      static_assert(std::is_invocable_v<F&, C&>, "a method taking nothing is fn(C&)");
+      return PushMethod(std::move(name), ArgumentKind::None,
+                        [fn](C& target, const Argument&) { fn(target); });
+    } else {
+      static_assert(std::is_invocable_v<F&, C&, Arg>, "a method taking Arg is fn(C&, Arg)");
+      return PushMethod(std::move(name), ArgumentKindOf<Arg>(), [fn](C& target, const Argument& a) {
+        fn(target, detail::ArgumentAs<Arg>(a));
+      });
     }
-    return *this;
   }
 
   /// A step run after every read of fields from a file into an instance (a component's entry,
@@ -141,9 +228,44 @@ class TypeBuilder {
     return *this;
   }
 
+  /// A check run after every read (after AfterRead) of values that only make sense together: a
+  /// message refuses the read, as a bad field would (with the file, object and field). A later
+  /// call replaces it.
+  TypeBuilder& Check(std::function<std::string(const C&)> check) {
+    _info.check = [check = std::move(check)](const void* instance) {
+      return check(*static_cast<const C*>(instance));
+    };
+    return *this;
+  }
+
  private:
+  template <class Arg, class M>
+  TypeBuilder& AddMember(std::string name, M method) {
+    static_assert(std::is_base_of_v<Object, C>, "only components and objects have methods");
+    if constexpr (std::is_void_v<Arg>) {
+      return PushMethod(std::move(name), ArgumentKind::None,
+                        [method](C& target, const Argument&) { (target.*method)(); });
+    } else {
+      return PushMethod(
+          std::move(name), ArgumentKindOf<Arg>(),
+          [method](C& target, const Argument& a) { (target.*method)(detail::ArgumentAs<Arg>(a)); });
+    }
+  }
+
+  TypeBuilder& PushMethod(std::string name, ArgumentKind kind,
+                          std::function<void(C&, const Argument&)> call) {
+    if (_info.FindMethod(name) == nullptr) {
+      _info.methods.push_back(
+          {std::move(name), kind, [call = std::move(call)](Object& target, const Argument& a) {
+             if (auto* typed = dynamic_cast<C*>(&target)) call(*typed, a);
+           }});
+    }
+    return *this;
+  }
+
   void Push(FieldInfo field) {
     // Initial values come from a fresh instance, so files and tools see the real defaults.
+    if (!_fresh) _fresh = std::make_shared<C>();
     field.initial = field.write(_fresh.get());
     if (_info.FindField(field.name) == nullptr) _info.fields.push_back(std::move(field));
   }
@@ -154,7 +276,7 @@ class TypeBuilder {
 
 class Registry {
  public:
-  /// The registry of the program (main thread only).
+  /// The registry of the program (main thread only). It starts with the built-in "SceneObject".
   static Registry& Get();
 
   template <class C>
@@ -195,6 +317,8 @@ class Registry {
   std::vector<std::unique_ptr<TypeInfo>> _types;
   std::unordered_map<std::string, TypeInfo*> _byName;
   std::unordered_map<std::type_index, TypeInfo*> _byType;
+
+  Registry();
 };
 
 template <class C>
@@ -210,7 +334,7 @@ TypeBuilder<C> Registry::Add(std::string name, TypeKind kind) {
   info->create = []() -> void* { return new C(); };
   info->destroy = [](void* p) { delete static_cast<C*>(p); };
   if constexpr (std::is_base_of_v<Component, C>) {
-    info->findOn = [](const SceneObject& object) -> Component* { return object.GetComponent<C>(); };
+    info->findOn = [](SceneObject& object) -> Object* { return object.GetComponent<C>(); };
   }
   TypeInfo& stored = Insert(std::move(info));
   TypeBuilder<C> builder(stored);
@@ -223,6 +347,10 @@ bool ReadFields(const TypeInfo& type, void* instance, const nlohmann::json& valu
                 ReadContext& ctx);
 /// Every field of `instance` as an object.
 nlohmann::json WriteFields(const TypeInfo& type, const void* instance);
+
+/// The methods files may call, per type that has any, one line per method with its argument
+/// kind ("  SetTimeScale(float)"), types in registration order.
+std::string DescribeMethods(const Registry& registry);
 
 /// Registered records: plain structs with fields, written as objects.
 template <class T, class Enable>
@@ -244,3 +372,6 @@ struct FieldCodec {
 };
 
 }  // namespace engine
+
+// Responses are fields like any other: their codec needs the registry's methods.
+#include "engine/assets/ResponseCodec.h"

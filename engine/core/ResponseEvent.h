@@ -1,12 +1,37 @@
 #pragma once
-// ResponseEvent<Args...>: a designer-bound response (a list of bound callables of no or one
-// argument) that a trigger fires. Unlike Event it has no identity-based removal: designers bind,
-// the game invokes.
+// ResponseEvent<Args...>: a designer-bound response that a trigger fires. Two kinds of callable
+// hang on it: the calls a file bound (records naming a target object, a component type, a
+// method and maybe a constant; the loader checks and binds them, see engine/assets/ResponseCodec.h)
+// and listeners added by code. Invoke runs the file's calls first, then the code's listeners.
+// Unlike Event it has no identity-based removal: designers bind, the game invokes.
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace engine {
+
+/// The constant a call passes, as the file wrote it: nothing, a whole number, a number, true or
+/// false, or a string (text, or the path of an object for methods that take one).
+using ResponseConstant = std::variant<std::monostate, std::int64_t, double, bool, std::string>;
+
+/// One call a file bound to a response, as written.
+struct ResponseCall {
+  /// "." (the object carrying the response), a path below it, or "/Root/child"; empty: not
+  /// written, which means ".".
+  std::string target;
+  /// A registered component type, or "SceneObject" for the target object itself.
+  std::string component;
+  /// A method registered on that type.
+  std::string method;
+  ResponseConstant argument;
+
+  bool operator==(const ResponseCall&) const = default;
+};
 
 template <class... Args>
 class ResponseEvent {
@@ -15,21 +40,78 @@ class ResponseEvent {
  public:
   using Function = std::function<void(Args...)>;
 
-  void AddListener(Function fn) { _listeners.push_back(std::move(fn)); }
-  void RemoveAllListeners() { _listeners.clear(); }
-  std::size_t listenerCount() const { return _listeners.size(); }
+  ResponseEvent() = default;
+  // A copy carries the calls and callables; a binding still pending stays with the original.
+  ResponseEvent(const ResponseEvent& other)
+      : _calls(other._calls), _bound(other._bound), _listeners(other._listeners) {}
+  ResponseEvent& operator=(const ResponseEvent& other) {
+    if (this != &other) {
+      _calls = other._calls;
+      _bound = other._bound;
+      _listeners = other._listeners;
+      _pending.reset();
+    }
+    return *this;
+  }
+  ResponseEvent(ResponseEvent&& other) noexcept
+      : _calls(std::move(other._calls)),
+        _bound(std::move(other._bound)),
+        _listeners(std::move(other._listeners)),
+        _pending(std::move(other._pending)) {
+    if (_pending) *_pending = this;
+  }
+  ResponseEvent& operator=(ResponseEvent&& other) noexcept {
+    if (this != &other) {
+      _calls = std::move(other._calls);
+      _bound = std::move(other._bound);
+      _listeners = std::move(other._listeners);
+      _pending = std::move(other._pending);
+      if (_pending) *_pending = this;
+    }
+    return *this;
+  }
 
-  /// Calls every listener in the order bound. A listener may bind more; those run next time.
-  /// A listener that unbinds them all ends the call.
+  /// Adds a listener after those already there.
+  void AddListener(Function fn) { _listeners.push_back(std::move(fn)); }
+  /// Removes the listeners added by code; the file's calls stay.
+  void RemoveAllListeners() { _listeners.clear(); }
+  /// Callables Invoke runs: the file's bound calls and the code's listeners.
+  std::size_t listenerCount() const { return _bound.size() + _listeners.size(); }
+
+  /// Calls the file's bound calls, then the code's listeners, in the order bound. A listener may
+  /// add more; those run next time. A listener that removes them all ends the call.
   void Invoke(Args... args) {
+    for (std::size_t i = 0; i < _bound.size(); ++i)
+      _bound[i](args...);
     const std::size_t count = _listeners.size();
     for (std::size_t i = 0; i < count && i < _listeners.size(); ++i)
       _listeners[i](args...);
   }
 
+  /// The calls read from the file, as written.
+  const std::vector<ResponseCall>& calls() const { return _calls; }
+
+  /// Loader side: the calls just read, not bound yet. The result names this response (wherever
+  /// it is moved) until the calls are read again or the response is destroyed; the loader binds
+  /// through it once every object of the file exists.
+  std::weak_ptr<ResponseEvent*> SetCalls(std::vector<ResponseCall> calls) {
+    _calls = std::move(calls);
+    _bound.clear();
+    _pending = std::make_shared<ResponseEvent*>(this);
+    return _pending;
+  }
+  /// Loader side: the callables of calls(), in order, replacing any bound before.
+  void BindCalls(std::vector<Function> bound) {
+    _bound = std::move(bound);
+    _pending.reset();
+  }
+
  private:
-  // A deque keeps a listener in place while another listener binds more.
+  std::vector<ResponseCall> _calls;
+  std::vector<Function> _bound;
+  // A deque keeps a listener in place while another listener adds more.
   std::deque<Function> _listeners;
+  std::shared_ptr<ResponseEvent*> _pending;
 };
 
 }  // namespace engine

@@ -18,7 +18,13 @@ void RegisterFxTypes(Registry& registry) {
   registry.AddRecord<ParticleBurst>("ParticleBurst");
   registry.AddRecord<ParticleShape>("ParticleShape");
   registry.AddRecord<ParticleRenderer>("ParticleRenderer");
-  registry.AddComponent<ParticleSystem>("ParticleSystem");
+  registry.AddComponent<ParticleSystem>("ParticleSystem")
+      .Method("Play", &ParticleSystem::Play)
+      .Method("Stop", [](ParticleSystem& p) { p.Stop(); })
+      .Method("StopAndClear",
+              [](ParticleSystem& p) { p.Stop(ParticleStopBehavior::StopEmittingAndClear); })
+      .Method("Emit", &ParticleSystem::Emit)
+      .Method("Clear", &ParticleSystem::Clear);
 
   registry.AddEnum<AnimatorParameterType>("AnimatorParameterType",
                                           {"Float", "Int", "Bool", "Trigger"});
@@ -42,7 +48,9 @@ void RegisterFxTypes(Registry& registry) {
   registry.AddEnum<FeedbackStepType>(
       "FeedbackStepType", {"ScalePunch", "PositionShake", "Flash", "Haptic", "Pause", "Hold"});
   registry.AddRecord<FeedbackStep>("FeedbackStep");
-  registry.AddComponent<FeedbackPlayer>("FeedbackPlayer");
+  registry.AddComponent<FeedbackPlayer>("FeedbackPlayer")
+      .Method("PlayFeedbacks", &FeedbackPlayer::PlayFeedbacks)
+      .Method("StopFeedbacks", &FeedbackPlayer::StopFeedbacks);
 }
 
 }  // namespace engine

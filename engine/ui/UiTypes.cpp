@@ -79,7 +79,8 @@ void UITextLabel::RegisterFields(TypeBuilder<UITextLabel>& t) {
 }
 
 void UIButton::RegisterFields(TypeBuilder<UIButton>& t) {
-  t.Field("interactable", &UIButton::interactable).Field("calls", &UIButton::calls);
+  // The file's "calls" are onClick's calls (ResponseCodec.h).
+  t.Field("interactable", &UIButton::interactable).Field("calls", &UIButton::onClick);
 }
 
 void WorldText::RegisterFields(TypeBuilder<WorldText>& t) {
@@ -102,7 +103,6 @@ void RegisterUiTypes(Registry& registry) {
   registry.AddComponent<UIImage>("UIImage");
   registry.AddComponent<UIText>("UIText");
   registry.AddComponent<UITextLabel>("UITextLabel");
-  registry.AddRecord<UIButtonCall>("UIButtonCall");
   registry.AddComponent<UIButton>("UIButton");
   registry.AddComponent<WorldText>("WorldText");
 }

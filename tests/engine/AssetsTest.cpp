@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineTypes.h"
 #include "engine/assets/AssetStore.h"
-#include "engine/assets/EngineTypes.h"
 #include "engine/assets/ObjectBuilder.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/Registry.h"
@@ -323,7 +323,8 @@ TEST(EngineTypes, EveryFieldReadsItsOwnInitialValue) {
     EXPECT_NE(registry.Find(name), nullptr) << name;
   }
   for (const auto& type : registry.types()) {
-    if (type->kind == engine::TypeKind::Asset) continue;  // assets are read from their own files
+    // Assets are read from their own files; the built-in SceneObject has methods only.
+    if (type->kind == engine::TypeKind::Asset || type->kind == engine::TypeKind::Object) continue;
     void* instance = type->create();
     for (const engine::FieldInfo& field : type->fields) {
       engine::ReadContext ctx;

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/EngineTypes.h"
 #include "engine/assets/AssetStore.h"
-#include "engine/assets/EngineTypes.h"
 #include "engine/assets/ObjectBuilder.h"
 #include "engine/assets/Registry.h"
 #include "engine/core/Log.h"

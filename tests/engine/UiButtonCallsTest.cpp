@@ -25,7 +25,8 @@ struct Door : Component {
   void Lock() { calls.push_back("Lock"); }
 };
 
-// A panel whose button opens the door on the panel, then closes the one on its own object.
+// A panel whose button opens the door on the panel (its parent), then closes the one on its own
+// object (a call without a target).
 constexpr const char* kPanel = R"({
   "name": "Canvas",
   "components": [ { "type": "Canvas" }, { "type": "Door" } ],
@@ -35,7 +36,7 @@ constexpr const char* kPanel = R"({
       { "type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1] },
       { "type": "Door" },
       { "type": "UIButton", "calls": [
-          { "target": ".", "component": "Door", "method": "Open" },
+          { "target": "..", "component": "Door", "method": "Open" },
           { "component": "Door", "method": "Close" } ] } ] } ]
 })";
 
@@ -73,9 +74,7 @@ TEST_F(UiButtonCalls, ATapCallsTheNamedMethodsInOrder) {
   const TypeInfo* type = Registry::Get().Find<UIButton>();
   ASSERT_NE(type, nullptr);
   const nlohmann::json written = WriteFields(*type, button.GetComponent<UIButton>())["calls"];
-  EXPECT_EQ(written[0]["target"], "Canvas");
-  EXPECT_EQ(written[0]["method"], "Open");
-  EXPECT_TRUE(written[1]["target"].is_null());
+  EXPECT_EQ(written, nlohmann::json::parse(kPanel)["children"][0]["components"][2]["calls"]);
 }
 
 TEST_F(UiButtonCalls, ACallWhoseComponentIsGoneIsSkipped) {
@@ -90,52 +89,44 @@ TEST_F(UiButtonCalls, ACallWhoseComponentIsGoneIsSkipped) {
   EXPECT_EQ(log.Count(), 0u);
 }
 
-TEST_F(UiButtonCalls, AnUnknownNameBindsNothingAndSaysWhere) {
+TEST_F(UiButtonCalls, ABadCallRefusesThePanelAndSaysWhere) {
   struct Case {
     nlohmann::json call;
     std::string line;
   };
-  const std::string where = "Canvas/Button: UIButton.calls[1]: ";
-  const std::string unbound = "; the button's calls are not bound";
+  const std::string where = "scenes/panel.json: Canvas/Button: UIButton.calls[1]: ";
   const std::vector<Case> cases = {
-      {{{"component", "Gate"}, {"method", "Open"}}, where + "no component type 'Gate'" + unbound},
+      {{{"component", "Gate"}, {"method", "Open"}}, where + "no component type 'Gate'"},
       {{{"component", "UIButton"}, {"method", "Click"}},
-       where + "UIButton has no method 'Click' that files may call" + unbound},
+       where + "UIButton has no method 'Click' that files may call"},
       {{{"component", "Door"}, {"method", "Lock"}},
-       where + "Door has no method 'Lock' that files may call" + unbound},
-      {{{"target", "."}, {"component", "UIButtonCall"}, {"method", "Open"}},
-       where + "no component type 'UIButtonCall'" + unbound},
-      {{{"component", "UIRect"}, {"method", "Open"}},
-       where + "UIRect has no method 'Open' that files may call" + unbound},
+       where + "Door has no method 'Lock' that files may call"},
+      {{{"target", "Label"}, {"component", "Door"}, {"method", "Open"}},
+       where + "no object at 'Label'"},
+      {{{"target", "/Canvas"}, {"component", "UIRect"}, {"method", "Open"}},
+       where + "UIRect has no method 'Open' that files may call"},
   };
   for (const Case& c : cases) {
     nlohmann::json panel = nlohmann::json::parse(kPanel);
-    // The first call is fine; the bad second one must keep it unbound too.
+    // The first call is fine; the bad second one refuses the whole file.
     panel["children"][0]["components"][2]["calls"][1] = c.call;
     LogCapture log;
-    SceneObject* root = Build(panel);
-    ASSERT_NE(root, nullptr) << c.line;
-    auto* button = root->transform().Find("Button")->sceneObject().GetComponent<UIButton>();
-    EXPECT_EQ(button->onClick.listenerCount(), 0u) << c.line;
+    EXPECT_EQ(Build(panel), nullptr) << c.line;
     EXPECT_TRUE(log.Has(LogLevel::Error, c.line)) << c.line;
     EXPECT_EQ(log.Count(), 1u) << c.line;
-    world.DestroyNow(*root);
+    EXPECT_EQ(world.FindObject("Canvas"), nullptr) << c.line;
   }
 }
 
-TEST_F(UiButtonCalls, ATargetWithoutTheComponentBindsNothing) {
+TEST_F(UiButtonCalls, ATargetWithoutTheComponentRefusesThePanel) {
   nlohmann::json panel = nlohmann::json::parse(kPanel);
   panel["children"][0]["components"].erase(1);  // the button's own Door
   LogCapture log;
-  SceneObject* root = Build(panel);
-  ASSERT_NE(root, nullptr);
-  auto* button = root->transform().Find("Button")->sceneObject().GetComponent<UIButton>();
+  EXPECT_EQ(Build(panel), nullptr);
   EXPECT_TRUE(log.Has(LogLevel::Error,
-                      "Canvas/Button: UIButton.calls[1]: object 'Canvas/Button' "
-                      "has no Door; the button's calls are not bound"));
+                      "scenes/panel.json: Canvas/Button: UIButton.calls[1]: object "
+                      "'Canvas/Button' has no Door"));
   EXPECT_EQ(log.Count(), 1u);
-  button->Click();
-  EXPECT_TRUE(DoorOf(*root).calls.empty());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "core/ActionManager.h"
 #include "core/CoreManager.h"
 #include "core/LevelManager.h"
-#include "engine/assets/EngineTypes.h"
+#include "engine/EngineTypes.h"
 #include "engine/input/TouchInput.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"

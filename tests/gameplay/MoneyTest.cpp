@@ -7,7 +7,7 @@
 
 #include "core/ActionManager.h"
 #include "core/CoreManager.h"
-#include "engine/assets/EngineTypes.h"
+#include "engine/EngineTypes.h"
 #include "engine/core/Preferences.h"
 #include "engine/input/TouchInput.h"
 #include "engine/physics/BoxCollider.h"

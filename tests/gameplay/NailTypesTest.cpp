@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "engine/EngineTypes.h"
 #include "engine/assets/AssetStore.h"
-#include "engine/assets/EngineTypes.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/Registry.h"
 #include "engine/scene/World.h"

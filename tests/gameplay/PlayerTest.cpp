@@ -11,7 +11,7 @@
 
 #include "core/ActionManager.h"
 #include "core/CoreManager.h"
-#include "engine/assets/EngineTypes.h"
+#include "engine/EngineTypes.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/Registry.h"
 #include "engine/camera/Camera.h"

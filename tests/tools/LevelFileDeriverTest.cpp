@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/CoreTypes.h"
+#include "engine/EngineTypes.h"
 #include "engine/assets/AssetStore.h"
-#include "engine/assets/EngineTypes.h"
 #include "engine/assets/ObjectBuilder.h"
 #include "engine/assets/Registry.h"
 #include "engine/scene/World.h"

@@ -6,7 +6,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/assets/EngineTypes.h"
+#include "engine/EngineTypes.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/Registry.h"
 #include "engine/core/Log.h"

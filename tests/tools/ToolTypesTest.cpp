@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/assets/EngineTypes.h"
+#include "engine/EngineTypes.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/Registry.h"
 #include "engine/core/Log.h"

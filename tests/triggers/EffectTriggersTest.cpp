@@ -9,8 +9,8 @@
 #include <glm/glm.hpp>
 
 #include "core/ActionManager.h"
+#include "engine/EngineTypes.h"
 #include "engine/assets/AssetStore.h"
-#include "engine/assets/EngineTypes.h"
 #include "engine/assets/ObjectBuilder.h"
 #include "engine/assets/Registry.h"
 #include "engine/camera/Camera.h"

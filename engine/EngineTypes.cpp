@@ -1,4 +1,4 @@
-#include "engine/assets/EngineTypes.h"
+#include "engine/EngineTypes.h"
 
 #include "engine/assets/Registry.h"
 #include "engine/camera/CameraTypes.h"
