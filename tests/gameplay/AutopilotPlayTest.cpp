@@ -38,7 +38,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 // Far more than any shipped level takes (under a minute): a run that never ends fails instead.
 constexpr int kFrameCap = 60 * 90;
-const fs::path kRepo = fs::path(__FILE__).parent_path().parent_path().parent_path();
+const fs::path kRepo = fs::path(FINGERFIRE_SOURCE_DIR);
 
 // The main scene's managers and the shipped player; the level list is filled in per test.
 nlohmann::json MainScene(const std::string& level) {

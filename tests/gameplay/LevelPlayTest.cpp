@@ -54,7 +54,7 @@ const glm::vec4 kPickupColor{0xFF / 255.0f, 0x3B / 255.0f, 0x5C / 255.0f, 1.0f};
 constexpr float kWinZoneZ = 62.0f;
 constexpr float kObstacleZ = 54.0f;
 
-const fs::path kRepo = fs::path(__FILE__).parent_path().parent_path().parent_path();
+const fs::path kRepo = fs::path(FINGERFIRE_SOURCE_DIR);
 
 constexpr const char* kMainScene = R"({
   "name": "Main", "buildIndex": 1,

@@ -65,7 +65,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFrameCap = 60 * 30;
 constexpr glm::vec2 kScreen{540.0f, 960.0f};
 
-const fs::path kContent = fs::path(__FILE__).parent_path().parent_path().parent_path() / "content";
+const fs::path kContent = fs::path(FINGERFIRE_SOURCE_DIR) / "content";
 
 std::vector<std::string> BuildScenes() {
   std::ifstream in(kContent / "build.json");
