@@ -282,6 +282,54 @@ TEST_F(ShippedScenes, ATapOnTheStartPanelStartsTheLevelAndALossShowsRetry) {
   EXPECT_EQ(Faults(), "");
 }
 
+TEST_F(ShippedScenes, TheTutorialHintHidesPastTheFirstGateAndUnderTheEndPages) {
+  StartUp(/*autoStart=*/false);
+  auto* start = world.FindFirstObjectByType<UI::StartUIController>();
+  auto* end = world.FindFirstObjectByType<UI::EndUIController>();
+  ASSERT_TRUE(start && end);
+  ASSERT_TRUE(StepUntil([&] { return start->IsActive(); }));
+  engine::SceneObject* hint = Find("Canvas", "TutorialPanel/Content/Hint");
+  engine::SceneObject* player = world.FindObject("Player");
+  ASSERT_TRUE(hint && player);
+  const glm::vec2 away = kScreen * 0.5f;
+
+  // The first level asks for the tutorial: the hint shows from the start until the hand is
+  // past the first gate pair (z = 14), and stays away while the level goes on to its loss.
+  Tap(away);
+  ASSERT_TRUE(core->IsGameStarted());
+  EXPECT_TRUE(hint->activeInHierarchy());
+  ASSERT_TRUE(StepUntil([&] { return player->transform().position().z > 13.0f; }));
+  EXPECT_TRUE(hint->activeInHierarchy()) << "still before the gate";
+  ASSERT_TRUE(StepUntil([&] { return player->transform().position().z > 17.0f; }));
+  EXPECT_TRUE(core->IsGameStarted());
+  EXPECT_FALSE(hint->activeInHierarchy()) << "past the first gate";
+  ASSERT_TRUE(StepUntil([&] { return !core->IsGameStarted(); }));
+  EXPECT_TRUE(end->IsActive());
+  EXPECT_FALSE(hint->activeInHierarchy()) << "under the fail page";
+
+  // Retried, the hint is back; a loss before the first gate takes it away with the fail page.
+  ASSERT_TRUE(TapButton("EndPanel/Fail/Retry"));
+  ASSERT_TRUE(StepUntil([&] { return start->IsActive(); }));
+  Tap(away);
+  ASSERT_TRUE(core->IsGameStarted());
+  EXPECT_TRUE(hint->activeInHierarchy());
+  core->LostGame();
+  world.Step(kFrame);
+  EXPECT_TRUE(end->IsActive());
+  EXPECT_FALSE(hint->activeInHierarchy()) << "under the fail page";
+
+  // And under the win page.
+  ASSERT_TRUE(TapButton("EndPanel/Fail/Retry"));
+  ASSERT_TRUE(StepUntil([&] { return start->IsActive(); }));
+  Tap(away);
+  EXPECT_TRUE(hint->activeInHierarchy());
+  core->WinGame();
+  world.Step(kFrame);
+  EXPECT_TRUE(end->IsActive());
+  EXPECT_FALSE(hint->activeInHierarchy()) << "under the win page";
+  EXPECT_EQ(Faults(), "");
+}
+
 TEST_F(ShippedScenes, AFingerLayerBlendedOpenStraightensItsCurledFinger) {
   StartUp(/*autoStart=*/true);
   ASSERT_TRUE(StepUntil([&] { return core->IsGameStarted(); }));
