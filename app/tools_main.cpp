@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   app::tools::AddValidateCommand(app, status);
   app::tools::AddPatternCommands(app, status);
   app::tools::AddDeriveCommand(app, status);
+  app::tools::AddMethodsCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

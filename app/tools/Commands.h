@@ -11,5 +11,6 @@ namespace app::tools {
 void AddValidateCommand(CLI::App& app, int& status);
 void AddPatternCommands(CLI::App& app, int& status);
 void AddDeriveCommand(CLI::App& app, int& status);
+void AddMethodsCommand(CLI::App& app, int& status);
 
 }  // namespace app::tools

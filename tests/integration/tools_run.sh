@@ -77,6 +77,14 @@ grep -q 'derived.json: 5 values derived' "$work/derive.txt" || fail "unexpected 
 grep -q "Playing the level file" "$work/play2.txt" || fail "derived level not placed: $(cat "$work/play2.txt")"
 grep -q '^\[error\]' "$work/play2.txt" && fail "the derived level plays with errors: $(grep '^\[error\]' "$work/play2.txt")"
 
+# The methods a response may call, with the argument each takes.
+"$tools" methods > "$work/methods.txt" || fail "methods failed"
+for line in SceneObject '  SetActive(bool)' '  Destroy()' CoreManager '  StartGame()' '  EarnMoney(float)' \
+    '  SpendMoney(float)' '  SetLevel(int)' TimeScaleController '  SetTimeScale(float)' \
+    RagdollKiller '  Die()' '  Revive()' TutorialUIController '  Deactivate()' ParticleSystem '  Emit(int)'; do
+  grep -qxF "$line" "$work/methods.txt" || fail "methods does not list '$line': $(cat "$work/methods.txt")"
+done
+
 # A broken file: the fault is named with file, object path and field, and the status is 1.
 cat > "$work/bad.json" <<'JSON'
 { "name": "Bad", "children": [ { "name": "Gate", "template": "templates/gate.json",
