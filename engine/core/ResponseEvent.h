@@ -70,22 +70,34 @@ class ResponseEvent {
     }
     return *this;
   }
+  ~ResponseEvent() { *_alive = false; }
 
   /// Adds a listener after those already there.
   void AddListener(Function fn) { _listeners.push_back(std::move(fn)); }
   /// Removes the listeners added by code; the file's calls stay.
   void RemoveAllListeners() { _listeners.clear(); }
   /// Callables Invoke runs: the file's bound calls and the code's listeners.
-  std::size_t listenerCount() const { return _bound.size() + _listeners.size(); }
+  std::size_t listenerCount() const { return (_bound ? _bound->size() : 0) + _listeners.size(); }
 
   /// Calls the file's bound calls, then the code's listeners, in the order bound. A listener may
   /// add more; those run next time. A listener that removes them all ends the call.
+  /// A call may destroy the component holding this response (a level reloaded from inside
+  /// it): the call ends there.
   void Invoke(Args... args) {
-    for (std::size_t i = 0; i < _bound.size(); ++i)
-      _bound[i](args...);
+    // Held for the call: a call that destroys this response must not free what is running.
+    const std::shared_ptr<const std::vector<Function>> bound = _bound;
+    const std::shared_ptr<bool> alive = _alive;
+    if (bound) {
+      for (const Function& call : *bound) {
+        call(args...);
+        if (!*alive) return;
+      }
+    }
     const std::size_t count = _listeners.size();
-    for (std::size_t i = 0; i < count && i < _listeners.size(); ++i)
+    for (std::size_t i = 0; i < count && i < _listeners.size(); ++i) {
       _listeners[i](args...);
+      if (!*alive) return;
+    }
   }
 
   /// The calls read from the file, as written.
@@ -96,22 +108,25 @@ class ResponseEvent {
   /// through it once every object of the file exists.
   std::weak_ptr<ResponseEvent*> SetCalls(std::vector<ResponseCall> calls) {
     _calls = std::move(calls);
-    _bound.clear();
+    _bound.reset();
     _pending = std::make_shared<ResponseEvent*>(this);
     return _pending;
   }
   /// Loader side: the callables of calls(), in order, replacing any bound before.
   void BindCalls(std::vector<Function> bound) {
-    _bound = std::move(bound);
+    _bound =
+        bound.empty() ? nullptr : std::make_shared<const std::vector<Function>>(std::move(bound));
     _pending.reset();
   }
 
  private:
   std::vector<ResponseCall> _calls;
-  std::vector<Function> _bound;
+  std::shared_ptr<const std::vector<Function>> _bound;
   // A deque keeps a listener in place while another listener adds more.
   std::deque<Function> _listeners;
   std::shared_ptr<ResponseEvent*> _pending;
+  // Each response its own: false once it is destroyed (see Invoke).
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace engine

@@ -32,6 +32,8 @@ struct Tally : Component {
   void Say(const std::string& v) { seen.push_back("string " + v); }
   void Meet(SceneObject& o) { seen.push_back("object " + o.name()); }
   int Lock() { return 0; }  // has a result: files may call it only through a wrapper
+  // As a level reloaded from inside itself: its object goes at once.
+  void Crush() { world().DestroyNow(sceneObject()); }
 };
 
 // A response of every kind.
@@ -79,7 +81,8 @@ class ResponseCodec : public ::testing::Test {
         .Method("Flag", &Tally::Flag)
         .Method("Say", &Tally::Say)
         .Method("Meet", &Tally::Meet)
-        .Method("Lock", [](Tally& t) { t.Lock(); });
+        .Method("Lock", [](Tally& t) { t.Lock(); })
+        .Method("Crush", &Tally::Crush);
     Registry::Get().AddComponent<Source>("Source").Method("Reset", &Source::Reset);
   }
   SceneObject* Build(const nlohmann::json& node) {
@@ -322,6 +325,16 @@ TEST_F(ResponseCodec, FileCallsRunBeforeCodeListenersAndSkipTargetsThatHaveGone)
   EXPECT_EQ(source.plain.listenerCount(), 2u) << "the file's calls stay";
 }
 
+TEST_F(ResponseCodec, ACallThatDestroysTheResponsesHolderEndsTheResponse) {
+  SceneObject* root = Build(
+      Fixture("plain", {{{"component", "Tally"}, {"method", "Crush"}},
+                        {{"target", "../Other"}, {"component", "Tally"}, {"method", "Ping"}}}));
+  ASSERT_NE(root, nullptr);
+  SourceOf(*root).plain.Invoke();
+  EXPECT_EQ(root->transform().Find("Emitter"), nullptr);
+  EXPECT_TRUE(TallyAt(*root, "Other").seen.empty());
+}
+
 TEST_F(ResponseCodec, SceneObjectSetsTheTargetActiveOrDestroysItAtTheFramesEnd) {
   SceneObject* root = Build(Fixture(
       "plain", {{{"target", "Inner"},
@@ -364,7 +377,7 @@ TEST_F(ResponseCodec, TheMethodListingNamesEachMethodsArgumentKind) {
   const std::string text = DescribeMethods(Registry::Get());
   EXPECT_NE(text.find("SceneObject\n  SetActive(bool)\n  Destroy()\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Tally\n  Ping()\n  Count(int)\n  Scale(float)\n  Flag(bool)\n  "
-                      "Say(string)\n  Meet(object)\n  Lock()\n"),
+                      "Say(string)\n  Meet(object)\n  Lock()\n  Crush()\n"),
             std::string::npos)
       << text;
 }
