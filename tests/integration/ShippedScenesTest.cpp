@@ -293,8 +293,9 @@ TEST_F(ShippedScenes, TheTutorialHintHidesPastTheFirstGateAndUnderTheEndPages) {
   ASSERT_TRUE(hint && player);
   const glm::vec2 away = kScreen * 0.5f;
 
-  // The first level asks for the tutorial: the hint shows from the start until the hand is
-  // past the first gate pair (z = 14), and stays away while the level goes on to its loss.
+  // The first level asks for the tutorial: the hint shows from the start until the hand takes
+  // its first gate (the pair at z = 14 raises the good or bad event), and stays away while the
+  // level goes on to its loss.
   Tap(away);
   ASSERT_TRUE(core->IsGameStarted());
   EXPECT_TRUE(hint->activeInHierarchy());
