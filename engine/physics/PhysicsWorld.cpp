@@ -72,6 +72,10 @@ int PhysicsWorld::contactCount() const {
   return _backend->contactCount();
 }
 
+bool PhysicsWorld::AreTouching(const Collider& a, const Collider& b) const {
+  return _backend->AreTouching(a, b);
+}
+
 void PhysicsWorld::RunStage(World& world, FrameStage stage) {
   if (stage == FrameStage::Physics) Simulate(world.time().fixedDeltaTime);
 }

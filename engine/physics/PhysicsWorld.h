@@ -86,6 +86,10 @@ class PhysicsWorld final : public WorldService, public WorldSystem {
   int activeColliderCount() const;
   /// Pairs touching after the last step.
   int contactCount() const;
+  /// Whether `a` and `b` touched after the last step (a trigger overlap or a solid contact) and
+  /// both still take part: a contact ended silently since (a collider disabled, destroyed) is
+  /// over. Lets a contact hook see what else the same step touched.
+  bool AreTouching(const Collider& a, const Collider& b) const;
 
   void RunStage(World& world, FrameStage stage) override;
 

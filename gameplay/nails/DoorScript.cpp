@@ -62,25 +62,43 @@ void DoorScript::Start() {
 
 void DoorScript::OnTriggerEnter(engine::Collider& other) {
   if (!other.sceneObject().CompareTag("Player")) return;
+  // The hand can reach both gates of a pair in one step, and the hooks then come in the file's
+  // order: the gate the hand is more inside of is the one it takes.
+  DoorScript* taken = this;
+  const glm::vec3 hand = other.bounds().center;
+  float nearest = glm::distance(hand, CentreOf(*this));
+  std::vector<DoorScript*> neighbours;
+  Neighbours(neighbours);
+  auto& physics = world().Service<engine::PhysicsWorld>();
+  for (DoorScript* door : neighbours) {
+    const auto* collider = door->GetComponent<engine::Collider>();
+    if (collider == nullptr || !physics.AreTouching(other, *collider)) continue;
+    const float distance = glm::distance(hand, CentreOf(*door));
+    if (distance < nearest) {
+      nearest = distance;
+      taken = door;
+    }
+  }
+  taken->Take(other);
+}
 
+void DoorScript::Take(engine::Collider& player) {
   if (auto* haptics = Managers::HapticManager::Instance()) {
     haptics->Haptic(static_cast<int>(engine::HapticPreset::MediumImpact));
   }
-  // Off first: the overlap below then finds only the neighbours, and this gate cannot fire twice.
+  // Off first: this gate cannot fire twice, and its neighbours' hooks of this step are dropped.
   if (auto* own = GetComponent<engine::Collider>()) own->SetEnabled(false);
 
-  std::vector<engine::Collider*> nearby;
-  world().Service<engine::PhysicsWorld>().OverlapSphere(transform().position(), kNeighbourRadius,
-                                                        kGateLayerMask, nearby);
-  for (engine::Collider* collider : nearby) {
-    if (auto* door = collider->GetComponent<DoorScript>()) door->DisableDoor();
-  }
+  std::vector<DoorScript*> neighbours;
+  Neighbours(neighbours);
+  for (DoorScript* door : neighbours)
+    door->DisableDoor();
 
   // The upgrade lives on the player's object; the entering volume may be a child of it, so
   // look on the rigid body's object too.
-  NailUpgradeManager* upgrades = other.GetComponent<NailUpgradeManager>();
+  NailUpgradeManager* upgrades = player.GetComponent<NailUpgradeManager>();
   if (upgrades == nullptr) {
-    if (engine::Rigidbody* body = other.attachedRigidbody()) {
+    if (engine::Rigidbody* body = player.attachedRigidbody()) {
       upgrades = body->GetComponent<NailUpgradeManager>();
     }
   }
@@ -92,6 +110,27 @@ void DoorScript::OnTriggerEnter(engine::Collider& other) {
   }
 
   ShrinkAndDestroy();
+}
+
+void DoorScript::Neighbours(std::vector<DoorScript*>& out) {
+  out.clear();
+  // The reach runs between gate positions, not to the other gate's surface: a wide gate four
+  // units to the side stays. The query only gathers candidates; it reaches twice as far so that
+  // a gate whose box stands beside its position is still among them.
+  std::vector<engine::Collider*> nearby;
+  world().Service<engine::PhysicsWorld>().OverlapSphere(
+      transform().position(), 2.0f * kNeighbourRadius, kGateLayerMask, nearby);
+  for (engine::Collider* collider : nearby) {
+    auto* door = collider->GetComponent<DoorScript>();
+    if (door == nullptr || door == this) continue;
+    if (glm::distance(door->transform().position(), transform().position()) <= kNeighbourRadius)
+      out.push_back(door);
+  }
+}
+
+glm::vec3 DoorScript::CentreOf(const DoorScript& door) {
+  const auto* collider = door.GetComponent<engine::Collider>();
+  return collider != nullptr ? collider->bounds().center : door.transform().position();
 }
 
 void DoorScript::DisableDoor() {

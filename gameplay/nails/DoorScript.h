@@ -2,6 +2,7 @@
 // DoorScript: an upgrade gate on physics layer 11. Gates stand in pairs; the hand passing one
 // changes one nail level and takes the neighbour (within kNeighbourRadius) out with it.
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -49,5 +50,11 @@ class DoorScript : public engine::Component {
   void OnTriggerEnter(engine::Collider& other) override;
 
  private:
+  /// Passing through: the haptic, the neighbours out, the upgrade, the shrink.
+  void Take(engine::Collider& player);
+  /// The other gates whose positions stand within kNeighbourRadius of this one's, with their
+  /// colliders enabled.
+  void Neighbours(std::vector<DoorScript*>& out);
+  static glm::vec3 CentreOf(const DoorScript& door);
   void ShrinkAndDestroy();
 };

@@ -258,6 +258,38 @@ TEST_F(PhysicsContactTest, GateTakenInsideItsEnterHookRemovesOnlyItsNeighbour) {
   EXPECT_THAT(trace, ElementsAre("taken enter player"));
 }
 
+TEST_F(PhysicsContactTest, AHookSeesWhatElseTheSameStepTouched) {
+  // A hand reaching two gates in one step: the first gate's hook can ask about the second.
+  SceneObject& left = Balloon("left", {-0.5f, 0, 0});
+  SceneObject& right = Balloon("right", {0.5f, 0, 0});
+  SceneObject& far = Balloon("far", {5, 0, 0});
+  SceneObject& hand = Nail("hand", {0, 0, -5});
+  auto* physics = &world.Service<PhysicsWorld>();
+  auto* leftCollider = left.GetComponent<Collider>();
+  auto* rightCollider = right.GetComponent<Collider>();
+  auto* handCollider = hand.GetComponent<Collider>();
+  std::vector<bool> seen;
+  left.GetComponent<ContactProbe>()->onEnter = [&](Collider& other) {
+    seen = {physics->AreTouching(other, *rightCollider),
+            physics->AreTouching(*rightCollider, other),
+            physics->AreTouching(other, *far.GetComponent<Collider>()),
+            physics->AreTouching(other, other)};
+    // Ended inside the hook: over at once, though the step found it.
+    rightCollider->SetEnabled(false);
+    seen.push_back(physics->AreTouching(other, *rightCollider));
+  };
+  Steps(1);
+  EXPECT_FALSE(physics->AreTouching(*handCollider, *leftCollider));
+
+  hand.transform().SetPosition({0, 0, 0});
+  Steps(1);
+  EXPECT_THAT(seen, ElementsAre(true, true, false, false, false));
+  EXPECT_TRUE(physics->AreTouching(*leftCollider, *handCollider));
+  hand.transform().SetPosition({0, 0, 5});
+  Steps(1);
+  EXPECT_FALSE(physics->AreTouching(*leftCollider, *handCollider));
+}
+
 struct HookExit {
   const char* name;
   std::function<void(World&, SceneObject& balloon, Collider& nail)> run;

@@ -35,12 +35,14 @@ class DoorScriptTest : public ::testing::Test {
     upgrades = player.AddComponent<NailUpgradeManager>();
   }
 
-  DoorScript& Gate(const char* name, glm::vec3 at, Upgrade type, int amount) {
+  DoorScript& Gate(const char* name, glm::vec3 at, Upgrade type, int amount,
+                   glm::vec3 size = {1, 1, 0.2f}, glm::vec3 centre = {0, 0, 0}) {
     engine::SceneObject& o = world.CreateObject(name);
     o.SetLayer(DoorScript::kGateLayer);
     o.transform().SetPosition(at);
-    o.AddComponentWith<engine::BoxCollider>([](engine::BoxCollider& c) {
-      c.size = {1, 1, 0.2f};
+    o.AddComponentWith<engine::BoxCollider>([&](engine::BoxCollider& c) {
+      c.size = size;
+      c.center = centre;
       c.isTrigger = true;
     });
     auto* upgradeText = world.CreateObject("upgradeText").AddComponent<engine::WorldText>();
@@ -130,6 +132,53 @@ TEST_F(DoorScriptTest, TakingAGateRemovesItsNeighbourButNotAGateFurtherAway) {
   ASSERT_TRUE(farObject);
   EXPECT_TRUE(far.GetComponent<engine::Collider>()->enabled());
   EXPECT_EQ(far.transform().localScale(), glm::vec3(1.0f));
+}
+
+TEST_F(DoorScriptTest, NeighbourReachRunsBetweenGatePositionsNotToTheOtherGatesSurface) {
+  // Gates as shipped: 2.3 wide, their boxes standing on their positions.
+  const glm::vec3 size{2.3f, 2.6f, 0.5f}, centre{0, 1.3f, 0};
+  DoorScript& taken = Gate("taken", {0, 0, 0}, Upgrade::damage, 2, size, centre);
+  DoorScript& neighbour = Gate("neighbour", {2.5f, 0, 0}, Upgrade::range, 5, size, centre);
+  DoorScript& far = Gate("far", {-4, 0, 0}, Upgrade::fireRate, 3, size, centre);
+  world.Step(kFrame);
+
+  upgrades->transform().SetPosition({-0.5f, 0.5f, 0});
+  world.Step(kFrame);
+  EXPECT_EQ(upgrades->damageLevel, 3);
+  EXPECT_FALSE(taken.GetComponent<engine::Collider>()->enabled());
+  EXPECT_FALSE(neighbour.GetComponent<engine::Collider>()->enabled()) << "2.5 apart: removed";
+  EXPECT_TRUE(far.GetComponent<engine::Collider>()->enabled()) << "4 apart: stays";
+  Run(0.6f);
+  EXPECT_EQ(far.transform().localScale(), glm::vec3(1.0f));
+}
+
+TEST_F(DoorScriptTest, HandTouchingBothGatesOfAPairTakesTheOneWhoseCentreIsNearer) {
+  // Two shipped-width gates side by side; the hand (0.5 wide) straddles the seam at x = 0, at
+  // 0.215 93 % inside the right one.
+  struct Case {
+    float handX;
+    const char* taken;
+  };
+  const Case cases[] = {{0.215f, "right"}, {-0.2f, "left"}, {0.05f, "right"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handX);
+    const glm::vec3 size{2.3f, 1, 0.5f};
+    // Listed first, so its hook comes first.
+    DoorScript& left = Gate("left", {-1.15f, 0, 0}, Upgrade::damage, 2, size);
+    DoorScript& right = Gate("right", {1.15f, 0, 0}, Upgrade::range, 5, size);
+    upgrades->OnNewLevelLoaded();
+    upgrades->transform().SetPosition({0, 0, -10});
+    world.Step(kFrame);
+
+    upgrades->transform().SetPosition({c.handX, 0, 0});
+    world.Step(kFrame);
+    const bool tookRight = std::string(c.taken) == "right";
+    EXPECT_EQ(upgrades->damageLevel, tookRight ? 1 : 3);
+    EXPECT_EQ(upgrades->rangeLevel, tookRight ? 6 : 1);
+    EXPECT_FALSE(left.GetComponent<engine::Collider>()->enabled());
+    EXPECT_FALSE(right.GetComponent<engine::Collider>()->enabled());
+    Run(0.6f);
+  }
 }
 
 TEST_F(DoorScriptTest, OnlyThePlayerTakesAGate) {

@@ -894,6 +894,20 @@ void PhysicsBackend::Diff() {
   std::swap(_previous, _current);
 }
 
+bool PhysicsBackend::AreTouching(const Collider& a, const Collider& b) const {
+  if (a._slot < 0 || b._slot < 0 || a._slot == b._slot) return false;
+  const ColliderSlot& sa = _colliders[static_cast<std::uint32_t>(a._slot)];
+  const ColliderSlot& sb = _colliders[static_cast<std::uint32_t>(b._slot)];
+  // A contact that ended silently since the step (a collider disabled or destroying) is over.
+  if (!sa.participating || !sb.participating || a.isDestroying() || b.isDestroying()) return false;
+  ContactEntry key;
+  key.lo = static_cast<std::uint32_t>(std::min(a._slot, b._slot));
+  key.hi = static_cast<std::uint32_t>(std::max(a._slot, b._slot));
+  key.loSerial = _colliders[key.lo].serial;
+  key.hiSerial = _colliders[key.hi].serial;
+  return std::binary_search(_previous.begin(), _previous.end(), key);
+}
+
 void PhysicsBackend::Deliver(const PendingHook& hook) {
   Component::HookBit bit = Component::kHookTriggerEnter;
   switch (hook.kind) {

@@ -207,6 +207,7 @@ class PhysicsBackend {
 
   int activeColliderCount() const { return static_cast<int>(_watched.size()); }
   int contactCount() const { return static_cast<int>(_previous.size()); }
+  bool AreTouching(const Collider& a, const Collider& b) const;
 
   // Bullet callbacks.
   bool CanPair(const btCollisionObject* a, const btCollisionObject* b) const;
