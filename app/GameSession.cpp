@@ -23,6 +23,7 @@
 #include "engine/assets/SceneManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Preferences.h"
+#include "engine/core/Saturating.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ReplayFile.h"
 #include "engine/input/ScriptedInputSource.h"
@@ -48,7 +49,7 @@ constexpr int kMainSceneBuildIndex = 1;
 // them all: a level the autopilot cannot beat would otherwise replay for ever. Three tries per
 // level, plus some slack for the early levels, leaves room for an honest bot.
 constexpr int GameBoundFor(int levels) {
-  return 3 * levels + 10;
+  return engine::SaturatingAdd(engine::SaturatingMultiply(3, levels), 10);
 }
 
 fs::path DataFolder(const CommandLine& cl) {

@@ -9,6 +9,7 @@
 #include "core/AdaptivePerformance.h"
 #include "core/LevelManager.h"
 #include "engine/core/Preferences.h"
+#include "engine/core/Saturating.h"
 
 namespace Core::Managers {
 namespace {
@@ -136,7 +137,7 @@ void CoreManager::IncreaseLevel() {
     engine::Log::Error("Gameplay is continuing You can not increase level during a gameplay");
     return;
   }
-  world().preferences().SetInt(kLevelKey, Level() + 1);
+  world().preferences().SetInt(kLevelKey, engine::SaturatingAdd(Level(), 1));
   AnnounceSaved(*this);
   if (ActionManager* hub = Hub()) hub->OnLevelChanged.Raise(Level());
 }

@@ -1,5 +1,6 @@
 #include "core/LevelManager.h"
 
+#include <cstdint>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -135,11 +136,12 @@ int LevelManager::PickIndex(int levelIndex) {
   RemoteConfig* remote = RemoteConfig::Instance();
   const int repeatStart = remote != nullptr ? remote->GetInt(kRepeatKey, -1) : -1;
   if (repeatStart >= 0 && repeatStart < count) {
-    const int stored = _coreManager ? _coreManager->Level() : levelIndex;
-    const int span = count - repeatStart;
-    // Floored modulo: a stored number below the list length still lands inside the tail.
-    const int offset = ((stored - count) % span + span) % span;
-    return repeatStart + offset;
+    const std::int64_t stored = _coreManager ? _coreManager->Level() : levelIndex;
+    const std::int64_t span = count - repeatStart;
+    // Floored modulo, in 64 bits: a stored number below the list length (down to INT_MIN) still
+    // lands inside the tail.
+    const std::int64_t offset = ((stored - count) % span + span) % span;
+    return repeatStart + static_cast<int>(offset);
   }
 
   engine::Preferences& prefs = world().preferences();

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "engine/core/Saturating.h"
+
 namespace {
 
 // Losing ends the level, so one contact outweighs every pickup on the track.
@@ -73,10 +75,13 @@ class TakenGroups {
 // The hand's firepower as it changes along a path.
 void ApplyChanges(const TrackThing& thing, HandState& hand) {
   constexpr int kMaxLevel = 100;
-  hand.damageLevel = std::clamp(hand.damageLevel + thing.damageChange, 1, kMaxLevel);
-  hand.fireRateLevel = std::clamp(hand.fireRateLevel + thing.fireRateChange, 1, kMaxLevel);
-  hand.rangeLevel = std::clamp(hand.rangeLevel + thing.rangeChange, 1, kMaxLevel);
-  hand.fingers = std::clamp(hand.fingers + thing.fingerChange, 1, std::max(1, hand.maxFingers));
+  using engine::SaturatingAdd;
+  hand.damageLevel = std::clamp(SaturatingAdd(hand.damageLevel, thing.damageChange), 1, kMaxLevel);
+  hand.fireRateLevel =
+      std::clamp(SaturatingAdd(hand.fireRateLevel, thing.fireRateChange), 1, kMaxLevel);
+  hand.rangeLevel = std::clamp(SaturatingAdd(hand.rangeLevel, thing.rangeChange), 1, kMaxLevel);
+  hand.fingers =
+      std::clamp(SaturatingAdd(hand.fingers, thing.fingerChange), 1, std::max(1, hand.maxFingers));
 }
 
 // Nails that strike `thing` while the hand follows `plan` for `window` seconds from `from`. Round

@@ -13,6 +13,7 @@
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/Registry.h"
 #include "engine/core/Bounds.h"
+#include "engine/core/Saturating.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/SceneObject.h"
@@ -347,13 +348,13 @@ float NailHalfWidth(const NailShooter& shooter) {
 void AddChange(Upgrade upgrade, int amount, TrackThing& thing) {
   switch (upgrade) {
     case Upgrade::damage:
-      thing.damageChange += amount;
+      thing.damageChange = engine::SaturatingAdd(thing.damageChange, amount);
       break;
     case Upgrade::range:
-      thing.rangeChange += amount;
+      thing.rangeChange = engine::SaturatingAdd(thing.rangeChange, amount);
       break;
     case Upgrade::fireRate:
-      thing.fireRateChange += amount;
+      thing.fireRateChange = engine::SaturatingAdd(thing.fireRateChange, amount);
       break;
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/ActionManager.h"
+#include "engine/core/Saturating.h"
 #include "gameplay/level/NoTemplateActionManager.h"
 
 void NailUpgradeManager::RegisterFields(engine::TypeBuilder<NailUpgradeManager>& t) {
@@ -40,8 +41,11 @@ void NailUpgradeManager::UpgradeNailType(NailUpgrades upgrade, int upgradeAmount
       level = &fireRateLevel;
       break;
   }
-  // Upper bound first, then the lower one, so the result always lies in 1..100.
-  if (level != nullptr) *level = std::max(std::min(*level + upgradeAmount, kMaxLevel), kMinLevel);
+  // Saturated first: any int is a designer's amount. Then the upper bound and the lower one, so
+  // the result always lies in 1..100.
+  if (level != nullptr) {
+    *level = std::max(std::min(engine::SaturatingAdd(*level, upgradeAmount), kMaxLevel), kMinLevel);
+  }
 
   if (upgradeParticle) upgradeParticle->Play();
 

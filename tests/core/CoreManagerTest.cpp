@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -149,6 +150,14 @@ TEST_F(CoreManagerTest, LevelChangesFollowTheStoredNumber) {
   core->SetLevel(-3);
   EXPECT_EQ(events(), (std::vector<std::string>{"level 1", "level 1", "restarted", "level -3"}));
   EXPECT_EQ(world.preferences().GetInt("game_level"), -3);
+}
+
+TEST_F(CoreManagerTest, IncreaseLevelAtTheLargestStoredNumberStaysThere) {
+  world.preferences().SetInt("game_level", INT_MAX);
+  events().clear();
+  core->IncreaseLevel();
+  EXPECT_EQ(core->Level(), INT_MAX);
+  EXPECT_EQ(events(), std::vector<std::string>{"level " + std::to_string(INT_MAX)});
 }
 
 TEST_F(CoreManagerTest, IncreaseLevelFromAWinHandlerIsRefused) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -127,6 +128,8 @@ TEST_F(LevelManagerTest, LevelSelectionFollowsTheListThenTheRepeatTail) {
       {10, R"({ "repeatStartLevelIndex": 0 })", 10, 0},
       {10, R"({ "repeatStartLevelIndex": 9 })", 12, 9},
       {3, "{}", -4, 0},  // a negative number plays the first level
+      // The ends of int stay inside the tail.
+      {10, R"({ "repeatStartLevelIndex": 5 })", INT_MAX, 5 + (INT_MAX - 10) % 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()

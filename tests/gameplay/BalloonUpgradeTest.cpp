@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,13 @@ TEST_F(BalloonUpgradeTest, APowerUpIsCollectedOnceAndThenShrinksAway) {
   for (int i = 0; i < 35; ++i)
     world.Step(kFrame);
   EXPECT_FALSE(object);
+}
+
+TEST_F(BalloonUpgradeTest, AHugeAmountTakesTheStatisticToItsTopInsteadOfWrappingRound) {
+  upgrades->damageLevel = 7;
+  Touch(Pickup(Type::powerUp, Upgrade::damage, INT_MAX), *hand);
+  EXPECT_EQ(upgrades->damageLevel, 100);
+  EXPECT_EQ(heard, std::vector<std::string>{"good"});
 }
 
 TEST_F(BalloonUpgradeTest, FingerAndShapeRewardsReachThePlayer) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ TEST_F(NailUpgradeTest, LevelsStayWithinOneToHundredAndEveryRequestGivesFeedback
       {Upgrade::range, 4, 0, 4, "bad"},         // amount 0 is a bad gate
       {Upgrade::range, 3, 2, 5, "good"},
       {Upgrade::damage, 100, 1, 100, "good"},  // at the bound: still good feedback
+      // Amounts and levels at the ends of int saturate rather than wrap round.
+      {Upgrade::damage, 5, INT_MAX, 100, "good"},
+      {Upgrade::range, 50, INT_MIN, 1, "bad"},
+      {Upgrade::fireRate, INT_MAX, 1, 100, "good"},
+      {Upgrade::range, INT_MIN, -1, 1, "bad"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.upgrade)) + " " + std::to_string(c.before) +
