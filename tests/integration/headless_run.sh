@@ -113,6 +113,16 @@ assert won == 1 or (won == 0 and len(games) == 13), (won, len(games))
 assert all(g["result"] in ("won", "lost") for g in games), games
 PY
 
+# The game bound of the largest --levels saturates: wrapped round to a negative count it would end
+# the run after its first game. (A range check on --levels that refuses the number also passes.)
+if "$game" --headless --autoplay --levels 2147483647 --frames 2500 --data-dir "$work/data9" \
+  --report "$work/many.json" 2> "$work/log9.txt"; then
+  grep -q '"frames": 2500' "$work/many.json" || fail "the run stopped early: $(grep -v Saved "$work/log9.txt")"
+  if grep -q 'Stopping after' "$work/log9.txt"; then fail "$(grep 'Stopping after' "$work/log9.txt")"; fi
+else
+  grep -q -- '--levels' "$work/log9.txt" || fail "the --levels 2147483647 run failed: $(tail -3 "$work/log9.txt")"
+fi
+
 # Without the autopilot no one presses the end panel's buttons: the run stops, it does not hang.
 timeout 60 "$game" --headless --levels 2 --data-dir "$work/data8" 2> "$work/log8.txt" \
   || fail "the unattended --levels run failed or hung: $(tail -3 "$work/log8.txt")"
