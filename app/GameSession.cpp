@@ -23,6 +23,7 @@
 #include "engine/assets/SceneManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Preferences.h"
+#include "engine/core/Random.h"
 #include "engine/core/Saturating.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ReplayFile.h"
@@ -102,7 +103,11 @@ GameSession::GameSession(const CommandLine& commandLine) : _cl(commandLine) {}
 bool GameSession::Start() {
   app::RegisterGameTypes();
   _world.settings().version = FINGERFIRE_VERSION;
-  if (_cl.seed) _world.random().InitState(*_cl.seed);
+  // Without --seed every run differs: the random levels past the list must not be the same for
+  // every player. The seed goes in the log so that a run can be played again.
+  const std::uint32_t seed = _cl.seed ? *_cl.seed : engine::Random::EntropySeed();
+  _world.random().InitState(seed);
+  if (!_cl.seed) engine::Log::Info("Random seed " + std::to_string(seed));
 
   // A replay counts its times from the world's start, so its source goes in before any frame.
   // A bad file stops the run here, before anything is played or stored.

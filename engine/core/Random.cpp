@@ -1,5 +1,9 @@
 #include "engine/core/Random.h"
 
+#include <chrono>
+#include <exception>
+#include <random>
+
 namespace engine {
 
 void Random::InitState(std::uint32_t seed) {
@@ -25,6 +29,19 @@ std::uint32_t Random::NextUInt() {
   t ^= t >> 8;
   _s[0] = t ^ s ^ (s >> 19);
   return _s[0];
+}
+
+std::uint32_t Random::EntropySeed() {
+  const auto ticks = static_cast<std::uint64_t>(
+      std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  std::uint32_t seed = static_cast<std::uint32_t>(ticks ^ (ticks >> 32));
+  try {
+    std::random_device device;
+    seed ^= device();
+  } catch (const std::exception&) {
+    // No entropy source here: the clock alone still differs between runs.
+  }
+  return seed;
 }
 
 float Random::value() {

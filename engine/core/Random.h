@@ -20,6 +20,10 @@ class Random {
   int Range(int min, int maxExclusive);
   std::uint32_t NextUInt();
 
+  /// A seed that differs from run to run: the system's entropy source, mixed with the clock
+  /// (alone where the system has no entropy source). For play; tests and replays seed explicitly.
+  static std::uint32_t EntropySeed();
+
  private:
   std::uint32_t _s[4] = {};
 };

@@ -129,6 +129,36 @@ timeout 60 "$game" --headless --levels 2 --data-dir "$work/data8" 2> "$work/log8
 grep -q '^\[warning\] Stopping: no game has run for 120 s' "$work/log8.txt" \
   || fail "no stall line: $(tail -3 "$work/log8.txt")"
 
+# Past the list, with no repeat tail, each player gets a random level: every run draws its own
+# unless --seed fixes the draw. A data folder whose stored level is past the list (the settings
+# cached from an earlier fetch name no tail), copied for each run; the store has the pick.
+mkdir -p "$work/past/data"
+echo '{ "repeatStartLevelIndex": -1, "isStatsEnabled": false }' > "$work/past/data/remote_settings_cache.json"
+"$game" --headless --frames 1 --data-dir "$work/past/data" 2> /dev/null || fail "could not make a store"
+python3 - "$work/past/data/preferences.db" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("INSERT OR REPLACE INTO preferences (key, kind, value) VALUES ('game_level', 1, 40)")
+db.commit()
+PY
+pick() {  # pick NAME [options]: the random level a run past the list placed
+  local name="$1"
+  shift
+  cp -r "$work/past/data" "$work/past/$name"
+  "$game" --headless --frames 5 --data-dir "$work/past/$name" "$@" 2> "$work/past/$name.txt" \
+    || fail "the $name run failed: $(cat "$work/past/$name.txt")"
+  python3 - "$work/past/$name/preferences.db" <<'PY'
+import sqlite3, sys
+print(sqlite3.connect(sys.argv[1]).execute(
+    "SELECT value FROM preferences WHERE key = 'LastLoadedLevelIndex'").fetchone()[0])
+PY
+}
+picks=$(for run in 1 2 3 4 5 6; do pick "free$run"; done | sort -u)
+# Six runs on twelve levels: all on one level by chance once in 250,000 times.
+[ "$(echo "$picks" | wc -l)" -gt 1 ] || fail "six unseeded runs all played level index $picks"
+grep -q '^\[info\] Random seed [0-9]*$' "$work/past/free1.txt" || fail "no seed line: $(cat "$work/past/free1.txt")"
+[ "$(pick seeded1 --seed 11)" = "$(pick seeded2 --seed 11)" ] || fail "--seed 11 drew two different levels"
+
 # Bad arguments are refused with status 2 and a line naming the option and its range; --help
 # lists the options with status 0.
 set +e
