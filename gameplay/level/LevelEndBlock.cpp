@@ -1,7 +1,9 @@
 #include "gameplay/level/LevelEndBlock.h"
 
 #include <charconv>
+#include <cmath>
 
+#include "engine/core/Log.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/tween/Tween.h"
 
@@ -11,15 +13,26 @@ void LevelEndBlock::RegisterFields(engine::TypeBuilder<LevelEndBlock>& t) {
 }
 
 std::string LevelEndBlock::MultiplierLabel(float multiplier) {
-  // Shortest text that reads back as the same float: 2 -> "2", 1.5 -> "1.5".
-  char digits[32];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, multiplier);
-  if (ec != std::errc()) return "x";
+  if (!std::isfinite(multiplier)) return "";
+  // The shortest digits that read back as the same float, never in exponent form: a player reads
+  // "x100000", not "x1e+05". -0 is 0 to a player.
+  if (multiplier == 0.0f) multiplier = 0.0f;
+  char digits[64];  // the largest float written out in full has 39 digits
+  auto [end, ec] =
+      std::to_chars(digits, digits + sizeof digits, multiplier, std::chars_format::fixed);
+  if (ec != std::errc()) return "";
   return "x" + std::string(digits, end);
 }
 
 void LevelEndBlock::SetText(float multiplier) {
-  if (text) text->SetText(MultiplierLabel(multiplier));
+  const std::string label = MultiplierLabel(multiplier);
+  if (label.empty()) {
+    engine::Log::Error("LevelEndBlock " + sceneObject().name() +
+                       ": a multiplier must be a finite number; the label stays " +
+                       (text ? "\"" + text->text() + "\"" : "empty"));
+    return;
+  }
+  if (text) text->SetText(label);
 }
 
 void LevelEndBlock::SetMaterial(engine::Material* material) {

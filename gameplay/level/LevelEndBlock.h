@@ -20,12 +20,13 @@ class LevelEndBlock : public engine::Component {
   static constexpr float kTouchedScale = 1.2f;
   static constexpr float kSwellSeconds = 0.3f;
 
-  /// Shows "x" and `multiplier` without fixed decimals (2 -> "x2", 1.5 -> "x1.5").
+  /// Shows "x" and `multiplier` without fixed decimals or an exponent (2 -> "x2", 1.5 -> "x1.5",
+  /// 100000 -> "x100000"). A multiplier that is not a finite number is refused with an error line.
   void SetText(float multiplier);
   /// Gives the block's body `material` (shared, not copied).
   void SetMaterial(engine::Material* material);
 
-  /// The label SetText shows for `multiplier`.
+  /// The label SetText shows for `multiplier`; "" for one that is not finite.
   static std::string MultiplierLabel(float multiplier);
 
   static void RegisterFields(engine::TypeBuilder<LevelEndBlock>& t);

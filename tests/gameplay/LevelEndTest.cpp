@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/ActionManager.h"
 #include "core/CoreManager.h"
+#include "engine/core/Log.h"
 #include "engine/input/TouchInput.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
@@ -112,13 +114,32 @@ TEST_F(LevelEndTest, ATouchedBlockSwellsToAnAbsoluteScale) {
   }
 }
 
-TEST_F(LevelEndTest, TheMultiplierLabelHasNoFixedDecimals) {
+TEST_F(LevelEndTest, TheMultiplierLabelReadsAsAPlayerWritesIt) {
   auto& block = Place<LevelEndBlock>("Block", {0, 0, 60});
   block.text = world.CreateObject("Label").AddComponent<engine::WorldText>();
-  for (auto [multiplier, label] :
-       {std::pair{2.0f, "x2"}, {1.5f, "x1.5"}, {10.0f, "x10"}, {0.25f, "x0.25"}}) {
+  // No fixed decimals, and no exponent however large or small.
+  for (auto [multiplier, label] : {std::pair{2.0f, "x2"},
+                                   {1.5f, "x1.5"},
+                                   {10.0f, "x10"},
+                                   {0.25f, "x0.25"},
+                                   {100000.0f, "x100000"},
+                                   {1.0e7f, "x10000000"},
+                                   {0.1f, "x0.1"},
+                                   {1.0e-4f, "x0.0001"},
+                                   {-2.0f, "x-2"},
+                                   {-0.0f, "x0"}}) {
+    SCOPED_TRACE(label);
     block.SetText(multiplier);
     EXPECT_EQ(block.text->text(), label);
+  }
+  // Not a number: refused with a line, and the label keeps its last good text.
+  for (float bad : {NAN, INFINITY}) {
+    engine::LogCapture log;
+    block.SetText(bad);
+    EXPECT_TRUE(log.Has(engine::LogLevel::Error,
+                        "LevelEndBlock Block: a multiplier must be a finite number; the label "
+                        "stays \"x0\""));
+    EXPECT_EQ(block.text->text(), "x0");
   }
 }
 
