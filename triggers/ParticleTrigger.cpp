@@ -1,6 +1,7 @@
 #include "triggers/ParticleTrigger.h"
 
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
 
 namespace Core::ActionTriggers {
 
@@ -25,6 +26,11 @@ void ParticleTrigger::Trigger() {
     } else if (mode == Mode::Play) {
       p->Play();
     }
+  }
+  // An effect made of several systems plays as one: the systems below this object play too.
+  if (mode == Mode::Play) {
+    for (engine::Transform* child : transform().children())
+      engine::ParticleSystem::PlayAll(child->sceneObject());
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// ParticleTrigger: on its named global event, plays the particle systems of its own object or
-// makes each emit a burst.
+// ParticleTrigger: on its named global event, plays the particle systems of its own object and
+// of the objects below it, or makes each of its own object's systems emit a burst.
 #include <cstdint>
 #include <vector>
 
@@ -23,7 +23,7 @@ class ParticleTrigger : public BaseTrigger {
   std::int32_t emitCount = 1;
 
   /// Plays, or emits `emitCount` from, every particle system in order; ones destroyed since
-  /// creation are skipped.
+  /// creation are skipped. Play also plays the systems below this object (as one effect).
   void Trigger() override;
 
   static void RegisterFields(engine::TypeBuilder<ParticleTrigger>& t);

@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/fx/Material.h"
 #include "engine/fx/Mesh.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 
 namespace engine {
@@ -161,7 +162,8 @@ void ParticleSystem::Awake() {
 
 void ParticleSystem::OnEnable() {
   world().Service<ParticleStage>().Add(*this);
-  if (playOnAwake) Play();
+  // Enabled again while still emitting, it goes on from where it froze.
+  if (playOnAwake && !_emitting) Play();
 }
 
 void ParticleSystem::OnDisable() {
@@ -171,7 +173,6 @@ void ParticleSystem::OnDisable() {
 // Control ----------------------------------------------------------------------------------------
 
 void ParticleSystem::Play() {
-  if (_emitting) return;
   Validate();
   EnsureCapacity();
   _playing = true;
@@ -179,6 +180,25 @@ void ParticleSystem::Play() {
   _stopPending = false;
   _systemTime = 0.0f;
   _rateCarry = 0.0f;
+}
+
+void ParticleSystem::PlayWithChildren() {
+  PlayAll(sceneObject());
+}
+
+void ParticleSystem::PlayAll(SceneObject& effect) {
+  std::vector<ParticleSystem*> systems;
+  effect.GetComponentsInChildren<ParticleSystem>(systems);
+  for (ParticleSystem* system : systems) {
+    if (system->enabled()) system->Play();
+  }
+}
+
+void ParticleSystem::StopWithChildren(ParticleStopBehavior behavior) {
+  std::vector<ParticleSystem*> systems;
+  sceneObject().GetComponentsInChildren<ParticleSystem>(systems);
+  for (ParticleSystem* system : systems)
+    system->Stop(behavior);
 }
 
 void ParticleSystem::Stop(ParticleStopBehavior behavior) {

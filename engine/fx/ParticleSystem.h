@@ -157,11 +157,19 @@ class ParticleSystem : public Component {
   /// last particle has died, before the stop action.
   Event<ParticleSystem&> OnStopped;
 
-  /// Starts emitting from the start of a cycle; particles alive stay. Does nothing while
-  /// emitting.
+  /// Starts emitting from the start of a cycle; particles alive stay. A system still emitting
+  /// starts its cycle again (its bursts fire again).
   void Play();
+  /// Plays this system and every other one of its effect: the systems on its object and on the
+  /// active objects below it.
+  void PlayWithChildren();
+  /// Plays every enabled system on `effect` and on the active objects below it, in hierarchy
+  /// order: an effect made of several systems plays as one.
+  static void PlayAll(SceneObject& effect);
   /// Stops emitting; with StopEmittingAndClear the particles go at once too.
   void Stop(ParticleStopBehavior behavior = ParticleStopBehavior::StopEmitting);
+  /// Stops the systems PlayWithChildren plays.
+  void StopWithChildren(ParticleStopBehavior behavior = ParticleStopBehavior::StopEmitting);
   /// Adds `count` particles now (playing or not), as many as maxParticles leaves room for.
   void Emit(int count);
   /// Removes every particle at once; emission goes on.

@@ -119,7 +119,7 @@ void BalloonPops::TakeNailHit(engine::Collider& nailCollider) {
       glm::vec4 tint = ColorFor(balloonHealth);
       tint.a = kPopParticleAlpha;
       popParticle->renderer.tint = tint;
-      popParticle->Play();
+      popParticle->PlayWithChildren();
     }
     --balloonHealth;
     RefreshLook();

@@ -14,7 +14,7 @@ engine::SceneObject* PlayParticleCopy(engine::World& world, const engine::Object
   engine::SceneObject* copy =
       effect->Instantiate(world, nullptr, position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   if (copy == nullptr) return nullptr;
-  if (auto* particles = copy->GetComponentInChildren<engine::ParticleSystem>()) particles->Play();
+  engine::ParticleSystem::PlayAll(*copy);
   return copy;
 }
 

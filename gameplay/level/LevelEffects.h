@@ -12,8 +12,8 @@ class SceneObject;
 class World;
 }  // namespace engine
 
-/// Copies `effect` as a root of the active scene at `position` with no rotation and plays its
-/// particle system. The copy ends by its own stop settings. nullptr when nothing was built.
+/// Copies `effect` as a root of the active scene at `position` with no rotation and plays every
+/// particle system in it. The copy ends by its own stop settings. nullptr when nothing was built.
 engine::SceneObject* PlayParticleCopy(engine::World& world, const engine::ObjectTemplate* effect,
                                       const glm::vec3& position);
 

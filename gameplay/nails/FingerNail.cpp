@@ -173,5 +173,5 @@ void FingerNail::ThumbVisualUpgrade(NailVisualController& nailVisualController) 
     overlay(p.blendTex2, p.blendAlpha2, look.layer2);
     material.SetColor(p.color, look.color);
   }
-  if (upgradeParticle) upgradeParticle->Play();
+  if (upgradeParticle) upgradeParticle->PlayWithChildren();
 }

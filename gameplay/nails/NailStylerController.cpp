@@ -28,13 +28,13 @@ void NailStylerController::PlayAnimation() {
 
 engine::Routine NailStylerController::Show() {
   OpenCloseObjects(true);
-  if (_particleSystem) _particleSystem->Play();
+  if (_particleSystem) _particleSystem->PlayWithChildren();
   const engine::TweenHandle slide = engine::Tween::LocalMove(transform(), localMovePos, moveTime);
   co_await engine::Seconds(moveTime);
   // Routines resume before tweens in a frame: a slide ending this frame would undo the snap back.
   slide.Kill();
   transform().SetLocalPosition(startLocalPos);
-  if (_particleSystem) _particleSystem->Stop();
+  if (_particleSystem) _particleSystem->StopWithChildren();
   OpenCloseObjects(false);
   isPLaying = false;
 }

@@ -47,7 +47,7 @@ void NailUpgradeManager::UpgradeNailType(NailUpgrades upgrade, int upgradeAmount
     *level = std::max(std::min(engine::SaturatingAdd(*level, upgradeAmount), kMaxLevel), kMinLevel);
   }
 
-  if (upgradeParticle) upgradeParticle->Play();
+  if (upgradeParticle) upgradeParticle->PlayWithChildren();
 
   // Raised even when the level sat at its bound and did not move.
   if (auto* feedback = NoTemplateActionManager::Instance()) {

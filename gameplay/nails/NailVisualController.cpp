@@ -65,5 +65,5 @@ void NailVisualController::ApplyLook() {
 }
 
 void NailVisualController::PlayParticle() {
-  if (upgradeParticle) upgradeParticle->Play();
+  if (upgradeParticle) upgradeParticle->PlayWithChildren();
 }

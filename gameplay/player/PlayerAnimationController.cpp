@@ -31,7 +31,7 @@ void PlayerAnimationController::OpenFingerAnimation() {
     return;
   }
   ++_openingsStarted;
-  if (newFingerParticle) newFingerParticle->Play();
+  if (newFingerParticle) newFingerParticle->PlayWithChildren();
   engine::Tween::Value<float>(*this, 0.0f, 1.0f, fingerOpenDuration,
                               [this](float weight) { WriteOpenWeight(weight); })
       .SetTarget(this)

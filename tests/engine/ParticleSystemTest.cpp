@@ -215,6 +215,58 @@ TEST_F(ParticleSystemTest, BurstsFireOnceEveryCycle) {
   EXPECT_EQ(ps.particleCount(), 14);  // the second cycle, each burst once
 }
 
+TEST_F(ParticleSystemTest, PlayWhileEmittingStartsTheCycleAgainButReEnablingGoesOn) {
+  ParticleSystem& ps = Make([](ParticleSystem& p) {
+    p.duration = 10.0f;
+    p.bursts = {{.time = 0.0f, .count = 3}};
+  });
+  world.Step(0.25f);
+  ASSERT_EQ(ps.particleCount(), 3);
+  ps.Play();  // still emitting: the burst at 0 fires again
+  world.Step(0.25f);
+  EXPECT_EQ(ps.particleCount(), 6);
+  EXPECT_FLOAT_EQ(ps.systemTime(), 0.25f);
+
+  ps.SetEnabled(false);
+  ps.SetEnabled(true);  // playOnAwake, but it was frozen mid-cycle: no new burst
+  world.Step(0.25f);
+  EXPECT_EQ(ps.particleCount(), 6);
+  EXPECT_FLOAT_EQ(ps.systemTime(), 0.5f);
+}
+
+TEST_F(ParticleSystemTest, AnEffectOfSeveralSystemsPlaysAndStopsAsOne) {
+  auto quiet = [](ParticleSystem& p) {
+    p.playOnAwake = false;
+    p.rateOverTime = 10.0f;
+  };
+  SceneObject& effect = world.CreateObject("Effect");
+  auto* main = effect.AddComponentWith<ParticleSystem>(quiet);
+  auto* second = effect.AddComponentWith<ParticleSystem>(quiet);
+  SceneObject& child = world.CreateObject("Sparks", &effect.transform());
+  auto* sparks = child.AddComponentWith<ParticleSystem>(quiet);
+  auto* deeper =
+      world.CreateObject("Smoke", &child.transform()).AddComponentWith<ParticleSystem>(quiet);
+  SceneObject& hidden = world.CreateObject("Hidden", &effect.transform());
+  auto* off = hidden.AddComponentWith<ParticleSystem>(quiet);
+  hidden.SetActive(false);
+  auto* elsewhere = world.CreateObject("Elsewhere").AddComponentWith<ParticleSystem>(quiet);
+
+  main->PlayWithChildren();
+  for (ParticleSystem* p : {main, second, sparks, deeper})
+    EXPECT_TRUE(p->isPlaying()) << p->sceneObject().name();
+  EXPECT_FALSE(off->isPlaying()) << "inactive parts stay as they are";
+  EXPECT_FALSE(elsewhere->isPlaying());
+
+  main->StopWithChildren();
+  for (ParticleSystem* p : {main, second, sparks, deeper})
+    EXPECT_FALSE(p->isEmitting()) << p->sceneObject().name();
+
+  ParticleSystem::PlayAll(child);  // a copy of an effect, played from its root object
+  EXPECT_TRUE(sparks->isEmitting());
+  EXPECT_TRUE(deeper->isEmitting());
+  EXPECT_FALSE(main->isEmitting());
+}
+
 TEST_F(ParticleSystemTest, NonLoopingSystemEndsAndRunsItsStopActionOnce) {
   ParticleSystem& ps = Make([](ParticleSystem& p) {
     p.looping = false;

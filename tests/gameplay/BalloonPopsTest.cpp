@@ -103,8 +103,11 @@ class BalloonPopsTest : public ::testing::Test {
   engine::WorldText* label = nullptr;
   engine::ParticleSystem* pop = nullptr;
   engine::SceneObject* drop = nullptr;
-  engine::ObjectTemplate spark{nlohmann::json::parse(
-      R"({ "name": "Spark", "components": [ { "type": "ParticleSystem", "playOnAwake": false } ] })")};
+  // An effect of two systems: the spark and a puff of smoke under it.
+  engine::ObjectTemplate spark{nlohmann::json::parse(R"({
+    "name": "Spark", "components": [ { "type": "ParticleSystem", "playOnAwake": false } ],
+    "children": [ { "name": "Smoke",
+                    "components": [ { "type": "ParticleSystem", "playOnAwake": false } ] } ] })")};
   engine::PoolTemplate nailTemplate = testsupport::BareNailTemplate();
 };
 
@@ -189,6 +192,24 @@ TEST_F(BalloonPopsTest, HitParticlesAreThrottledOnRealTime) {
     world.Step(kFrame);  // > 0.2 s of real time
   Hit(balloon, ColliderOf(Nail(1)));
   EXPECT_EQ(Sparks(), 2);
+}
+
+TEST_F(BalloonPopsTest, AHitPlaysEverySystemOfItsEffects) {
+  BalloonPops& balloon = Balloon(10);
+  auto* popSmoke =
+      world.CreateObject("PopSmoke", &pop->transform())
+          .AddComponentWith<engine::ParticleSystem>([](auto& p) { p.playOnAwake = false; });
+  Hit(balloon, ColliderOf(Nail(1)));
+  EXPECT_TRUE(pop->isPlaying());
+  EXPECT_TRUE(popSmoke->isPlaying());
+  std::vector<engine::ParticleSystem*> sparkSystems;
+  for (engine::SceneObject* root : main.roots()) {
+    if (root->name() == "Spark")
+      root->GetComponentsInChildren<engine::ParticleSystem>(sparkSystems);
+  }
+  ASSERT_EQ(sparkSystems.size(), 2u);
+  for (engine::ParticleSystem* system : sparkSystems)
+    EXPECT_TRUE(system->isPlaying()) << system->sceneObject().name();
 }
 
 TEST_F(BalloonPopsTest, TheHandLosesOnABalloonAndWinsOnALevelEndBalloon) {

@@ -82,6 +82,23 @@ TEST_F(NailUpgradeTest, LevelsStayWithinOneToHundredAndEveryRequestGivesFeedback
   }
 }
 
+TEST_F(NailUpgradeTest, TheUpgradeEffectPlaysWithItsChildSystemsAndRestartsOnEveryRequest) {
+  auto* glow = world.CreateObject("Glow", &particle->transform())
+                   .AddComponentWith<engine::ParticleSystem>([](engine::ParticleSystem& p) {
+                     p.playOnAwake = false;
+                     p.bursts = {{.time = 0.0f, .count = 2}};
+                     p.rateOverTime = 0.0f;
+                   });
+  upgrades->UpgradeNailType(Upgrade::damage, 1);
+  EXPECT_TRUE(particle->isPlaying());
+  EXPECT_TRUE(glow->isPlaying());
+  world.Step(kFrame);
+  ASSERT_EQ(glow->particleCount(), 2);
+  upgrades->UpgradeNailType(Upgrade::damage, 1);  // the effect is still emitting: it starts again
+  world.Step(kFrame);
+  EXPECT_EQ(glow->particleCount(), 4);
+}
+
 TEST_F(NailUpgradeTest, UnknownStatisticChangesNothingButStillPlaysAndGivesFeedback) {
   upgrades->UpgradeNailType(static_cast<Upgrade>(7), 3);
   EXPECT_EQ(upgrades->damageLevel, 1);

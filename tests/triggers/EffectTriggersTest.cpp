@@ -261,7 +261,7 @@ TEST_F(ParticleTriggerTest, EmitBurstsEachSystemOnItsOwnObjectPerRaise) {
   EXPECT_EQ(childSystem->particleCount(), 0);
 }
 
-TEST_F(ParticleTriggerTest, PlayStartsEachSystemOnItsOwnObject) {
+TEST_F(ParticleTriggerTest, PlayStartsEverySystemOfTheEffectChildrenIncluded) {
   ParticleTrigger* trigger = MakeParticles(ParticleTrigger::Mode::Play, 1);
   world.Step(kFrame);
   trigger->Trigger();
@@ -269,7 +269,7 @@ TEST_F(ParticleTriggerTest, PlayStartsEachSystemOnItsOwnObject) {
     EXPECT_TRUE(p->isPlaying());
     EXPECT_EQ(p->particleCount(), 0);
   }
-  EXPECT_FALSE(childSystem->isPlaying());
+  EXPECT_TRUE(childSystem->isPlaying());
 }
 
 TEST_F(EffectTest, HeightFogKeepsInverseViewProjectionOfItsCameraAndAddsTheDepthFlag) {
