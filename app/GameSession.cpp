@@ -22,6 +22,7 @@
 #include "engine/assets/Registry.h"
 #include "engine/assets/SceneManager.h"
 #include "engine/core/Log.h"
+#include "engine/core/NumberText.h"
 #include "engine/core/Preferences.h"
 #include "engine/core/Random.h"
 #include "engine/core/Saturating.h"
@@ -291,7 +292,7 @@ int GameSession::Finish(const FrameStats& stats) {
   if (const auto* core = Core::Managers::CoreManager::Instance()) {
     engine::Log::Info("Played " + std::to_string(stats.frames) + " frames; level " +
                       std::to_string(core->Level()) + ", money " +
-                      std::to_string(core->GameMoney()) +
+                      engine::NumberText(core->GameMoney()) +
                       ", game started: " + (core->IsGameStarted() ? "yes" : "no"));
   }
   if (!_cl.reportFile.empty() && !WriteReport(_cl.reportFile, _report.Get(), stats)) {

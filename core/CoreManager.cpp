@@ -1,6 +1,5 @@
 #include "core/CoreManager.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -8,6 +7,7 @@
 #include "core/ActionManager.h"
 #include "core/AdaptivePerformance.h"
 #include "core/LevelManager.h"
+#include "engine/core/NumberText.h"
 #include "engine/core/Preferences.h"
 #include "engine/core/Saturating.h"
 
@@ -32,9 +32,8 @@ std::string FormatFixed(double value, int decimals) {
 // Announces the progress as the store now holds it (read back: a failed write kept the old value),
 // so a log shows what a crash right after this line cannot lose. Money in its shortest exact form.
 void AnnounceSaved(const CoreManager& core) {
-  char money[32] = {};
-  std::to_chars(money, money + sizeof money - 1, core.GameMoney());
-  engine::Log::Info("Saved level " + std::to_string(core.Level()) + ", money " + money);
+  engine::Log::Info("Saved level " + std::to_string(core.Level()) + ", money " +
+                    engine::NumberText(core.GameMoney()));
 }
 
 }  // namespace

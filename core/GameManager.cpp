@@ -1,8 +1,7 @@
 #include "core/GameManager.h"
 
-#include <charconv>
-
 #include "core/ActionManager.h"
+#include "engine/core/NumberText.h"
 #include "engine/services/HapticsPlayer.h"
 
 namespace Managers {
@@ -11,13 +10,6 @@ using Core::Managers::ActionManager;
 
 namespace {
 constexpr float kPhysicsStepAtScaleOne = 0.02f;
-
-// The shortest text that reads back as the same float: 2 shows as "2", 1.5 as "1.5".
-std::string Shortest(float value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
 }  // namespace
 
 void GameManager::Start() {
@@ -62,7 +54,7 @@ void GameManager::SetTimeScale(float scale, const char* line) {
   engine::Time& time = world().time();
   time.SetTimeScale(scale);
   time.fixedDeltaTime = kPhysicsStepAtScaleOne * time.timeScale();
-  engine::Log::Info(line + Shortest(time.timeScale()));
+  engine::Log::Info(line + engine::NumberText(time.timeScale()));
 }
 
 }  // namespace Managers

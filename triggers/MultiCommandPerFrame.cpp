@@ -1,25 +1,14 @@
 #include "triggers/MultiCommandPerFrame.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/NumberText.h"
 #include "engine/scene/World.h"
 
 namespace Helpers {
-
-namespace {
-
-// Shortest text that reads back as the same float ("1.0166667", "2").
-std::string FloatText(float value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
-}  // namespace
 
 void MultiCommandPerFrame::RegisterFields(engine::TypeBuilder<MultiCommandPerFrame>& /*t*/) {}
 
@@ -32,7 +21,7 @@ MultiCommandPerFrame* MultiCommandPerFrame::Create(MultiCommand command,
   // the batch would never end: refuse it rather than spin.
   if (!(period > 0.0f)) {
     engine::Log::Error("MultiCommandPerFrame: the command period must be above 0, got " +
-                       FloatText(period));
+                       engine::NumberText(period));
     return nullptr;
   }
   engine::World* world = engine::World::Active();
@@ -66,7 +55,7 @@ void MultiCommandPerFrame::Update() {
   remainderTimer -= static_cast<float>(_commandPeriod * due);
   if (_commandCounter == _totalCommandCount) {
     OnCommandsCompleted.Raise();
-    engine::Log::Info("Total time of commands " + FloatText(time().time() - bornTime));
+    engine::Log::Info("Total time of commands " + engine::NumberText(time().time() - bornTime));
     world().Destroy(sceneObject());
   }
 }

@@ -10,14 +10,12 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/camera/CameraSystem.h"
-#include "engine/camera/NumberText.h"
 #include "engine/core/Log.h"
+#include "engine/core/NumberText.h"
 #include "engine/scene/World.h"
 
 namespace engine {
 namespace {
-
-using detail::NumberText;
 
 constexpr float kDefaultFieldOfView = 60.0f;
 constexpr float kDefaultNearClip = 0.3f;

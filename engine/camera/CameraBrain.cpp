@@ -7,8 +7,8 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraSystem.h"
-#include "engine/camera/NumberText.h"
 #include "engine/core/Log.h"
+#include "engine/core/NumberText.h"
 #include "engine/scene/World.h"
 
 namespace engine {
@@ -73,7 +73,7 @@ void CameraBrain::UpdateBrain(CameraSystem& system, VirtualCamera* best) {
     CameraBlend blend = defaultBlend;
     if (!(blend.time >= 0.0f) || !std::isfinite(blend.time)) {
       if (!_reportedBadBlend) {
-        Log::Error("CameraBrain '" + name() + "': blend time " + detail::NumberText(blend.time) +
+        Log::Error("CameraBrain '" + name() + "': blend time " + NumberText(blend.time) +
                    " must be 0 or more seconds; cutting");
         _reportedBadBlend = true;
       }

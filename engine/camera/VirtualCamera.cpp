@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/camera/CameraSystem.h"
-#include "engine/camera/NumberText.h"
 #include "engine/core/Log.h"
+#include "engine/core/NumberText.h"
 #include "engine/scene/Rotation.h"
 #include "engine/scene/World.h"
 
@@ -69,7 +69,7 @@ void VirtualCamera::ReportBadFields() {
   if (_reportedBadFields) return;
   _reportedBadFields = true;
   if (badLens) {
-    Log::Error("VirtualCamera '" + name() + "': field of view " + detail::NumberText(fieldOfView) +
+    Log::Error("VirtualCamera '" + name() + "': field of view " + NumberText(fieldOfView) +
                " is outside 0..180 degrees, using 60");
   }
   if (badDamping) {

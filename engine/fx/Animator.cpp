@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/core/NumberText.h"
 #include "engine/scene/World.h"
 
 namespace engine {
@@ -284,7 +285,7 @@ void Animator::Compile() {
 
       for (const AnimationEvent& event : stateData.events) {
         if (event.function.empty()) {
-          Log::Error(at + ": an event at time " + std::to_string(event.time) +
+          Log::Error(at + ": an event at time " + NumberText(event.time) +
                      " names no function; it is left out");
           continue;
         }

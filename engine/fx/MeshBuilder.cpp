@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/NumberText.h"
 
 namespace engine {
 namespace {
@@ -63,7 +64,7 @@ int AtLeast(int value, int minimum, const char* what) {
 float Positive(float value, float fallback, const char* what) {
   if (value > 0.0f && std::isfinite(value)) return value;
   Log::Error(std::string("MeshBuilder: ") + what + " must be above 0; using " +
-             std::to_string(fallback));
+             NumberText(fallback));
   return fallback;
 }
 

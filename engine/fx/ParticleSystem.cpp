@@ -7,6 +7,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/NumberText.h"
 #include "engine/fx/Material.h"
 #include "engine/fx/Mesh.h"
 #include "engine/scene/SceneObject.h"
@@ -379,8 +380,7 @@ void ParticleSystem::EnsureCapacity() {
 void ParticleSystem::Validate() const {
   const std::string who = "ParticleSystem '" + name() + "': ";
   if (!(duration >= kMinDuration)) {
-    Log::Error(who + "duration must be at least " + std::to_string(kMinDuration) +
-               " s; using that");
+    Log::Error(who + "duration must be at least " + NumberText(kMinDuration) + " s; using that");
   }
   if (maxParticles < 0 || maxParticles > kParticleLimit) {
     Log::Error(who + "maxParticles must be 0 to " + std::to_string(kParticleLimit) + ", got " +

@@ -4,11 +4,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <set>
 #include <utility>
 
+#include "engine/core/NumberText.h"
 #include "engine/services/AnalyticsQueue.h"
 #include "engine/services/RemoteHttp.h"
 
@@ -61,12 +61,6 @@ std::string BatchBody(const std::vector<detail::QueuedReport>& reports,
   return batch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string SecondsText(float seconds) {
-  char text[32] = {};
-  std::snprintf(text, sizeof(text), "%g", static_cast<double>(seconds));
-  return text;
-}
-
 }  // namespace
 
 Analytics::Analytics(World& /*world*/) {}
@@ -94,8 +88,8 @@ void Analytics::Configure(AnalyticsOptions options) {
   }
   const auto positive = [](float& value, float fallback, const char* what) {
     if (std::isfinite(value) && value > 0.0f) return;
-    Log::Error(std::string("Analytics ") + what + " " + SecondsText(value) +
-               " is not a positive number of seconds; using " + SecondsText(fallback));
+    Log::Error(std::string("Analytics ") + what + " " + NumberText(value) +
+               " is not a positive number of seconds; using " + NumberText(fallback));
     value = fallback;
   };
   positive(options.retryDelay, defaults.retryDelay, "retry delay");
@@ -233,7 +227,7 @@ void Analytics::WorkerLoop() {
       delivered = answer.status >= 200 && answer.status < 300;
       if (!delivered) {
         reason = answer.status != 0 ? "HTTP status " + std::to_string(answer.status)
-                 : answer.timedOut  ? "timed out after " + SecondsText(_options.timeout) + " s"
+                 : answer.timedOut  ? "timed out after " + NumberText(_options.timeout) + " s"
                                     : answer.error;
       }
     }

@@ -3,13 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <utility>
 
 #include "engine/core/Log.h"
-#include "engine/services/RemoteDocument.h"
+#include "engine/core/NumberText.h"
 #include "engine/core/detail/FileChores.h"
+#include "engine/services/RemoteDocument.h"
 #include "engine/services/RemoteHttp.h"
 
 namespace engine {
@@ -20,12 +20,6 @@ using Clock = std::chrono::steady_clock;
 // Past its deadline a fetch gets this long to notice by itself before the main thread cuts its
 // socket (a server trickling its headers is bounded by nothing else).
 constexpr auto kWatchdogGrace = std::chrono::milliseconds(250);
-
-std::string SecondsText(float seconds) {
-  char text[32] = {};
-  std::snprintf(text, sizeof(text), "%g", static_cast<double>(seconds));
-  return text;
-}
 
 std::string Dump(const nlohmann::ordered_json& value) {
   // Replace rather than throw: a string from the game may hold bytes that are not UTF-8.
@@ -144,7 +138,7 @@ struct RemoteSettings::Job {
     if (answer.tooLarge) {
       return "the payload is larger than " + std::to_string(options.maxBodyBytes) + " bytes";
     }
-    if (answer.timedOut) return "timed out after " + SecondsText(options.timeout) + " s";
+    if (answer.timedOut) return "timed out after " + NumberText(options.timeout) + " s";
     if (!answer.error.empty()) return answer.error;
 
     std::optional<nlohmann::ordered_json> document =
@@ -175,8 +169,8 @@ RemoteSettings::~RemoteSettings() {
 void RemoteSettings::Configure(RemoteSettingsOptions options) {
   const RemoteSettingsOptions defaults;
   if (!std::isfinite(options.timeout) || options.timeout <= 0.0f) {
-    Log::Error("Remote settings timeout " + SecondsText(options.timeout) +
-               " is not a positive number of seconds; using " + SecondsText(defaults.timeout));
+    Log::Error("Remote settings timeout " + NumberText(options.timeout) +
+               " is not a positive number of seconds; using " + NumberText(defaults.timeout));
     options.timeout = defaults.timeout;
   }
   if (options.maxBodyBytes == 0) {

@@ -267,6 +267,13 @@ TEST_F(ParticleSystemTest, AnEffectOfSeveralSystemsPlaysAndStopsAsOne) {
   EXPECT_FALSE(main->isEmitting());
 }
 
+TEST_F(ParticleSystemTest, ATooShortDurationIsReportedWithTheLimitInItsShortForm) {
+  LogCapture log;
+  Make([](ParticleSystem& p) { p.duration = 0.0f; });
+  EXPECT_TRUE(log.Has(LogLevel::Error,
+                      "ParticleSystem 'Sparks': duration must be at least 0.01 s; using that"));
+}
+
 TEST_F(ParticleSystemTest, NonLoopingSystemEndsAndRunsItsStopActionOnce) {
   ParticleSystem& ps = Make([](ParticleSystem& p) {
     p.looping = false;

@@ -24,7 +24,7 @@ expected=$(field "$work/r1.json" "' '.join(f\"{i}:{g['name']}:won\" for i, g in 
 [ "$(field "$work/r1.json" "len(r['levels'])")" -eq "$levels" ] && [ "$played" = "$expected" ] \
   || fail "not every level won first time, in order: $played"
 # What the first run left in the store, as its last line says ("level L, money M").
-saved=$(sed -n 's/^\[info\] Played [0-9]* frames; level \([0-9]*\), money \([0-9.]*\),.*/\1 \2/p' "$work/log1.txt")
+saved=$(sed -n 's/^\[info\] Played [0-9]* frames; level \([0-9]*\), money \([^,]*\),.*/\1 \2/p' "$work/log1.txt")
 [ -n "$saved" ] || fail "the first run did not say where it stopped: $(tail -3 "$work/log1.txt")"
 read -r level money <<< "$saved"
 

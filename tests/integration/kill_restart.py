@@ -20,7 +20,6 @@ import random
 import re
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
@@ -28,6 +27,7 @@ import threading
 import time
 
 SKIP = 77
+# Both lines write the money in its shortest form ("12.5"), so their texts compare as they are.
 SAVED = re.compile(r"^\[info\] Saved level (-?\d+), money (\S+)$")
 PLAYED = re.compile(r"^\[info\] Played \d+ frames; level (-?\d+), money (\S+),")
 # The stores' own reports; after a kill none of them may appear.
@@ -38,12 +38,6 @@ STORES = ("preferences.db", "remote_settings_cache.json", "analytics.db")
 def fail(message):
     print("FAIL: " + message, file=sys.stderr)
     sys.exit(1)
-
-
-def as_end_line_money(text):
-    """The announced money ("12.5", the float's shortest form) as the end line prints it."""
-    single = struct.unpack("<f", struct.pack("<f", float(text)))[0]
-    return "%f" % single
 
 
 def stored_state(game, data):
@@ -93,7 +87,7 @@ class Child:
             line = line.rstrip("\n")
             match = SAVED.match(line)
             if match:
-                self.saved.append((int(match.group(1)), as_end_line_money(match.group(2))))
+                self.saved.append((int(match.group(1)), match.group(2)))
                 self.first_save.set()
             elif line.startswith("[error]"):
                 self.errors.append(line)
@@ -223,7 +217,7 @@ def damaged_stores_test(game):
             if len(said) != 1:
                 fail("no single error line sets %s aside:\n%s" % (name, run.stderr[-3000:]))
         played = [PLAYED.match(line) for line in lines if PLAYED.match(line)]
-        if not played or (played[-1].group(1), played[-1].group(2)) != ("0", "0.000000"):
+        if not played or (played[-1].group(1), played[-1].group(2)) != ("0", "0"):
             fail("the run did not play from the defaults:\n" + run.stderr[-3000:])
 
         again = subprocess.run([game, "--headless", "--frames", "10", "--data-dir", data],

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
@@ -15,6 +14,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/NumberText.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"
@@ -46,18 +46,6 @@ btDefaultCollisionConstructionInfo ConfigurationInfo() {
 
 bool Finite(const glm::vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-std::string Text(const glm::vec3& v) {
-  char buffer[96];
-  std::snprintf(buffer, sizeof buffer, "(%g, %g, %g)", v.x, v.y, v.z);
-  return buffer;
-}
-
-std::string Text(float v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", v);
-  return buffer;
 }
 
 const char* TypeName(const Collider& collider) {
@@ -190,21 +178,21 @@ PhysicsBackend::~PhysicsBackend() {
 
 void PhysicsBackend::SanitizeFields(Collider& c) {
   if (!Finite(c.center)) {
-    Log::Error(std::string(TypeName(c)) + " on '" + c.name() + "': center " + Text(c.center) +
+    Log::Error(std::string(TypeName(c)) + " on '" + c.name() + "': center " + NumberText(c.center) +
                " is not finite; using (0, 0, 0)");
     c.center = glm::vec3(0.0f);
   }
   if (c.shape() == Collider::Shape::Box) {
     auto& box = static_cast<BoxCollider&>(c);
     if (!Finite(box.size) || glm::any(glm::lessThan(box.size, glm::vec3(0.0f)))) {
-      Log::Error("BoxCollider on '" + c.name() + "': size " + Text(box.size) +
+      Log::Error("BoxCollider on '" + c.name() + "': size " + NumberText(box.size) +
                  " must be finite and 0 or more; using (1, 1, 1)");
       box.size = glm::vec3(1.0f);
     }
   } else {
     auto& sphere = static_cast<SphereCollider&>(c);
     if (!std::isfinite(sphere.radius) || sphere.radius < 0.0f) {
-      Log::Error("SphereCollider on '" + c.name() + "': radius " + Text(sphere.radius) +
+      Log::Error("SphereCollider on '" + c.name() + "': radius " + NumberText(sphere.radius) +
                  " must be finite and 0 or more; using 0.5");
       sphere.radius = 0.5f;
     }
@@ -472,17 +460,17 @@ void PhysicsBackend::SetBodyParticipating(Rigidbody& rb, bool participating) {
 
 void PhysicsBackend::SanitizeBody(Rigidbody& rb) {
   if (!std::isfinite(rb.mass) || rb.mass <= 0.0f) {
-    Log::Error("Rigidbody on '" + rb.name() + "': mass " + Text(rb.mass) +
+    Log::Error("Rigidbody on '" + rb.name() + "': mass " + NumberText(rb.mass) +
                " must be above 0; using 1");
     rb.mass = 1.0f;
   }
   if (!std::isfinite(rb.drag) || rb.drag < 0.0f) {
-    Log::Error("Rigidbody on '" + rb.name() + "': drag " + Text(rb.drag) +
+    Log::Error("Rigidbody on '" + rb.name() + "': drag " + NumberText(rb.drag) +
                " must be 0 or more; using 0");
     rb.drag = 0.0f;
   }
   if (!std::isfinite(rb.angularDrag) || rb.angularDrag < 0.0f) {
-    Log::Error("Rigidbody on '" + rb.name() + "': angularDrag " + Text(rb.angularDrag) +
+    Log::Error("Rigidbody on '" + rb.name() + "': angularDrag " + NumberText(rb.angularDrag) +
                " must be 0 or more; using 0.05");
     rb.angularDrag = 0.05f;
   }
@@ -1013,7 +1001,7 @@ bool PhysicsBackend::QueryAccepts(const btCollisionObject* object, std::uint32_t
 bool PhysicsBackend::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                              std::uint32_t layerMask, RaycastHit& hit, bool hitTriggers) {
   if (!Finite(origin) || !Finite(direction)) {
-    Log::Error("Raycast: origin " + Text(origin) + " and direction " + Text(direction) +
+    Log::Error("Raycast: origin " + NumberText(origin) + " and direction " + NumberText(direction) +
                " must be finite");
     return false;
   }
@@ -1066,8 +1054,8 @@ int PhysicsBackend::OverlapSphere(const glm::vec3& center, float radius, std::ui
                                   std::vector<Collider*>& out, bool hitTriggers) {
   out.clear();
   if (!Finite(center) || !std::isfinite(radius) || radius < 0.0f) {
-    Log::Error("OverlapSphere: center " + Text(center) + " must be finite and radius " +
-               Text(radius) + " finite and 0 or more");
+    Log::Error("OverlapSphere: center " + NumberText(center) + " must be finite and radius " +
+               NumberText(radius) + " finite and 0 or more");
     return 0;
   }
   Sync();

@@ -1,0 +1,17 @@
+#pragma once
+// Numbers as log lines write them: the shortest text that reads back as the same value, so a
+// line shows "0", "2.5" and "0.1" rather than "0.000000", and loses no digit of what it reports.
+#include <string>
+
+#include <glm/glm.hpp>
+
+namespace engine {
+
+/// The shortest decimal text that reads back as exactly `value` ("0", "2.5", "1e+05", "nan",
+/// "inf", "-inf").
+std::string NumberText(float value);
+std::string NumberText(double value);
+/// "(x, y, z)", each as NumberText writes it.
+std::string NumberText(const glm::vec3& value);
+
+}  // namespace engine
