@@ -1,6 +1,8 @@
 #pragma once
 // DoorScript: an upgrade gate on physics layer 11. Gates stand in pairs; the hand passing one
-// changes one nail level and takes the neighbour (within kNeighbourRadius) out with it.
+// changes one nail level and takes the neighbour (whose position lies within kNeighbourRadius)
+// out with it. A hand reaching both gates of a pair in one step takes the one whose centre is
+// nearer its own.
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 class DoorScript : public engine::Component {
  public:
   static constexpr int kGateLayer = 11;
+  /// World units between two gates' positions within which they are neighbours.
   static constexpr float kNeighbourRadius = 3.0f;
   static constexpr float kShrinkTime = 0.5f;
 
