@@ -1,14 +1,21 @@
 #include "engine/core/NumberText.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace engine {
 namespace {
 
 template <class T>
 std::string Shortest(T value) {
-  char text[32];  // the longest shortest double, "-2.2250738585072014e-308", fits
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  // Plain digits wherever a person reads them at a glance ("money 100000", not "1e+05");
+  // exponents only for the very large and the very small.
+  const T magnitude = std::abs(value);
+  const bool plain = magnitude == T(0) || (magnitude >= T(1e-4) && magnitude < T(1e15));
+  char text[48];  // the longest fixed text below 1e15, and the longest shortest double, fit
+  const auto [end, ec] =
+      plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+            : std::to_chars(text, text + sizeof text, value);
   return ec == std::errc() ? std::string(text, end) : std::string("?");
 }
 

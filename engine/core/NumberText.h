@@ -7,8 +7,9 @@
 
 namespace engine {
 
-/// The shortest decimal text that reads back as exactly `value` ("0", "2.5", "1e+05", "nan",
-/// "inf", "-inf").
+/// The shortest decimal text that reads back as exactly `value`, in plain digits from 1e-4 up to
+/// 1e15 ("0", "2.5", "100000") and with an exponent beyond ("1e+20", "1e-05"); "nan", "inf",
+/// "-inf".
 std::string NumberText(float value);
 std::string NumberText(double value);
 /// "(x, y, z)", each as NumberText writes it.

@@ -20,7 +20,11 @@ TEST(NumberTextTest, WritesTheShortestTextThatReadsBackTheSame) {
       {0.1f, "0.1"},
       {-3.0f, "-3"},
       {1.0166667f, "1.0166667"},
-      {100000.0f, "1e+05"},
+      {100000.0f, "100000"},
+      {16777216.0f, "16777216"},
+      {0.0001f, "0.0001"},
+      {0.00001f, "1e-05"},
+      {1e20f, "1e+20"},
       {NAN, "nan"},
       {INFINITY, "inf"},
   };
