@@ -18,6 +18,7 @@
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UIText.h"
+#include "ui/StartUIController.h"
 
 namespace app {
 namespace {
@@ -216,6 +217,12 @@ void DesignLevel::CheckForChange() {
 }
 
 void DesignLevel::Restart() {
+  // The start panel shows again for the new build; waiting for a tap, it is showing already, and
+  // showing twice would start two games from one tap.
+  if (auto* start = world().FindFirstObjectByType<UI::StartUIController>();
+      start != nullptr && start->IsActive()) {
+    start->Deactivate();
+  }
   if (auto* core = Core::Managers::CoreManager::Instance()) {
     if (core->IsGameStarted()) core->LostGame();
     core->ReloadLevel();  // as the Retry button does: the level manager builds the file again

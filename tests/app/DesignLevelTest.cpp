@@ -246,3 +246,21 @@ TEST_F(DesignLevelTest, ALevelDataFileReadsItsTemplateAfreshToo) {
 }
 
 }  // namespace
+
+TEST_F(DesignLevelTest, OneTapStartsOneGameAfterTheFileIsPlacedAnewBeforeIt) {
+  StartWith(LevelWith("A"));
+  Edit(LevelWith("B"));
+  Play(kCheckFrames);
+  ASSERT_EQ(Placed(), std::vector<std::string>{"B"});
+  design().Restart();  // R while the level waits: placed once more
+  Play(300);           // the loading screen takes touches for its first 4.5 s
+
+  auto& input = world().Service<engine::InputSystem>();
+  const glm::vec2 middle{270, 480};  // the middle of the 540 × 960 screen, clear of controls
+  input.Enqueue({.kind = engine::InputEventKind::FingerDown, .index = 0, .position = middle});
+  Play(1);
+  input.Enqueue({.kind = engine::InputEventKind::FingerUp, .index = 0, .position = middle});
+  Play(1);
+  EXPECT_TRUE(core->IsGameStarted());
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
+}
