@@ -29,6 +29,13 @@ std::string JsonKind(const nlohmann::json& value) {
 
 namespace detail {
 
+std::string ValueList(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names)
+    list += (list.empty() ? "; valid values: " : ", ") + name;
+  return list;
+}
+
 bool ReadFloats(const nlohmann::json& j, float* out, int minCount, int maxCount, ReadContext& ctx) {
   const auto count = static_cast<int>(j.is_array() ? j.size() : 0);
   if (!j.is_array() || count < minCount || count > maxCount) {

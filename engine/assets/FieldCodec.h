@@ -19,6 +19,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -43,32 +44,48 @@ class ObjectResolver {
   virtual SceneObject* Find(SceneObject* scope, std::string_view path) const = 0;
 };
 
+/// One fault of a file: where it is ("file: object/path: Type.field") and what is wrong.
+struct LoadFault {
+  std::string where;
+  std::string message;
+  /// "where: message", the form error lines take.
+  std::string Text() const { return where.empty() ? message : where + ": " + message; }
+};
+
+/// What a read of one file needs and finds. Every fault is kept, in the order found, so that a
+/// designer sees them all at once; the first is the one the game reports.
 class ReadContext {
  public:
-  /// Records a failure (the first one wins); always returns false so codecs can `return Fail(..)`.
+  /// Records a fault at `location`; always returns false so codecs can `return Fail(..)`.
   bool Fail(std::string message) {
-    if (!_failed) {
-      _failed = true;
-      _error = location.empty() ? std::move(message) : location + ": " + std::move(message);
-    }
+    LoadFault fault{location, std::move(message)};
+    std::string text = fault.Text();
+    // A fault inside a template that the file copies many times is one fault.
+    if (!_seen.insert(text).second) return false;
+    if (_faults.empty()) _error = std::move(text);
+    _faults.push_back(std::move(fault));
     return false;
   }
-  bool failed() const { return _failed; }
+  bool failed() const { return !_faults.empty(); }
+  /// The first fault as a line ("" while there is none).
   const std::string& error() const { return _error; }
+  const std::vector<LoadFault>& faults() const { return _faults; }
 
   /// Runs `fixup` once every object of the file exists (reference fields use it).
   void Defer(std::function<bool(ReadContext&)> fixup) {
     _deferred.push_back({location, scope, std::move(fixup)});
   }
-  /// Runs the deferred fixups in order; false at the first one that fails.
+  /// Runs every deferred fixup in order, each fault recorded; false when any failed.
   bool RunDeferred() {
-    for (std::size_t i = 0; i < _deferred.size() && !_failed; ++i) {
+    const std::size_t before = _faults.size();
+    for (std::size_t i = 0; i < _deferred.size(); ++i) {
       location = _deferred[i].location;
       scope = _deferred[i].scope;
-      if (!_deferred[i].fixup(*this) && !_failed) Fail("cannot be resolved");
+      const std::size_t faults = _faults.size();
+      if (!_deferred[i].fixup(*this) && _faults.size() == faults) Fail("cannot be resolved");
     }
     _deferred.clear();
-    return !_failed;
+    return _faults.size() == before;
   }
 
   /// "file: object/path: Type.field" of what is being read (for error lines).
@@ -88,7 +105,8 @@ class ReadContext {
     std::function<bool(ReadContext&)> fixup;
   };
   std::vector<Deferred> _deferred;
-  bool _failed = false;
+  std::vector<LoadFault> _faults;
+  std::unordered_set<std::string> _seen;
   std::string _error;
 };
 
@@ -100,6 +118,11 @@ struct EnumNames {
 };
 
 std::string JsonKind(const nlohmann::json& value);
+
+namespace detail {
+/// "; valid values: A, B, C", appended to an enumeration's fault.
+std::string ValueList(const std::vector<std::string>& names);
+}  // namespace detail
 
 /// Primary template: registered records (defined in Registry.h).
 template <class T, class Enable = void>
@@ -248,7 +271,8 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
           return true;
         }
       }
-      return ctx.Fail("'" + j.get<std::string>() + "' is not a value of " + TypeName());
+      return ctx.Fail("'" + j.get<std::string>() + "' is not a value of " + TypeName() +
+                      detail::ValueList(names));
     }
     if (j.is_number_integer()) {
       const auto v = j.get<std::int64_t>();
@@ -256,9 +280,11 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
         out = static_cast<E>(v);
         return true;
       }
-      return ctx.Fail(std::to_string(v) + " is not a value of " + TypeName());
+      return ctx.Fail(std::to_string(v) + " is not a value of " + TypeName() +
+                      detail::ValueList(names));
     }
-    return ctx.Fail("expected a value name of " + TypeName() + ", got " + JsonKind(j));
+    return ctx.Fail("expected a value name of " + TypeName() + ", got " + JsonKind(j) +
+                    detail::ValueList(names));
   }
   static nlohmann::json Write(E v) {
     const auto i = static_cast<std::size_t>(v);
@@ -277,12 +303,13 @@ struct FieldCodec<std::vector<T>> {
     out.clear();
     out.resize(j.size());
     const std::string location = ctx.location;
+    bool ok = true;
     for (std::size_t i = 0; i < j.size(); ++i) {
       ctx.location = location + "[" + std::to_string(i) + "]";
-      if (!FieldCodec<T>::Read(j[i], out[i], ctx)) return false;
+      ok = FieldCodec<T>::Read(j[i], out[i], ctx) && ok;  // every element's faults count
     }
     ctx.location = location;
-    return true;
+    return ok;
   }
   static nlohmann::json Write(const std::vector<T>& v) {
     nlohmann::json a = nlohmann::json::array();

@@ -4,6 +4,7 @@
 #include <typeindex>
 
 #include "engine/assets/AssetStore.h"
+#include "engine/assets/NameHint.h"
 #include "engine/assets/Registry.h"
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
@@ -18,6 +19,14 @@ constexpr const char* kObjectKeys[] = {"template",   "name",     "tag",      "la
 bool IsObjectKey(const std::string& key) {
   return std::find_if(std::begin(kObjectKeys), std::end(kObjectKeys),
                       [&](const char* k) { return key == k; }) != std::end(kObjectKeys);
+}
+
+std::vector<std::string> ComponentTypeNames() {
+  std::vector<std::string> names;
+  for (const auto& type : Registry::Get().types()) {
+    if (type->kind == TypeKind::Component) names.push_back(type->name);
+  }
+  return names;
 }
 
 Component* FirstOfType(SceneObject& object, const TypeInfo& type) {
@@ -59,6 +68,7 @@ SceneObject* ObjectBuilder::Find(SceneObject* scope, std::string_view path) cons
 SceneObject* ObjectBuilder::Build(const nlohmann::json& node, std::string_view file,
                                   Transform* parent, const Placement& placement) {
   _error.clear();
+  _faults.clear();
   ReadContext ctx;
   ctx.objects = this;
   ctx.assets = &_assets;
@@ -71,9 +81,11 @@ SceneObject* ObjectBuilder::Build(const nlohmann::json& node, std::string_view f
   root.SetActive(false);  // nothing wakes before the whole tree is read
   ctx.scope = &root;
   bool active = true;
-  bool ok = Fill(root, node, fileName, name, active, ctx) && ctx.RunDeferred();
-  if (!ok) {
+  Fill(root, node, fileName, name, active, ctx);
+  ctx.RunDeferred();
+  if (ctx.failed()) {
     _error = ctx.error();
+    _faults = ctx.faults();
     Log::Error(_error);
     _world.DestroyNow(root);
     return nullptr;
@@ -88,116 +100,150 @@ bool ObjectBuilder::Fill(SceneObject& object, const nlohmann::json& node, const 
                          const std::string& objectPath, bool& active, ReadContext& ctx) {
   const std::string where = file + ": " + objectPath;
   if (!node.is_object()) return Fail(ctx, where, "expected an object, got " + JsonKind(node));
+  bool ok = true;
   for (const auto& [key, value] : node.items()) {
-    if (!IsObjectKey(key)) return Fail(ctx, where, "unknown key '" + key + "'");
+    if (!IsObjectKey(key)) {
+      const std::vector<std::string> known(std::begin(kObjectKeys), std::end(kObjectKeys));
+      ok = Fail(ctx, where, "unknown key '" + key + "'" + DidYouMean(key, known));
+    }
   }
+  // The overrides name objects and components inside the template: without it they would only
+  // add faults that are not the file's.
+  bool templateRead = true;
 
   // A template instance: the template's root fills this object, then this node's keys apply.
   if (const auto it = node.find("template"); it != node.end()) {
-    if (!it->is_string())
-      return Fail(ctx, where + ": template", "expected a path, got " + JsonKind(*it));
+    templateRead = false;
     std::string error;
-    const std::string path = AssetStore::NormalizePath(it->get<std::string>(), error);
-    if (path.empty()) return Fail(ctx, where + ": template", error);
-    if (std::find(_templateStack.begin(), _templateStack.end(), path) != _templateStack.end()) {
+    const std::string path =
+        it->is_string() ? AssetStore::NormalizePath(it->get<std::string>(), error) : "";
+    const nlohmann::json* templateNode = nullptr;
+    if (!it->is_string()) {
+      ok = Fail(ctx, where + ": template", "expected a path, got " + JsonKind(*it));
+    } else if (path.empty()) {
+      ok = Fail(ctx, where + ": template", error);
+    } else if (std::find(_templateStack.begin(), _templateStack.end(), path) !=
+               _templateStack.end()) {
       std::string cycle;
       for (const std::string& t : _templateStack)
         cycle += t + " -> ";
-      return Fail(ctx, where + ": template", "templates include each other: " + cycle + path);
+      ok = Fail(ctx, where + ": template", "templates include each other: " + cycle + path);
+    } else if ((templateNode = _assets.ReadJson(path, error)) == nullptr) {
+      ok = Fail(ctx, where + ": template", error);
     }
-    const nlohmann::json* templateNode = _assets.ReadJson(path, error);
-    if (templateNode == nullptr) return Fail(ctx, where + ": template", error);
-    _templateStack.push_back(path);
-    SceneObject* outerScope = ctx.scope;
-    ctx.scope = &object;  // paths inside the template start at its root
-    std::string templateRoot = object.name();
-    if (templateNode->is_object() && templateNode->contains("name") &&
-        (*templateNode)["name"].is_string()) {
-      templateRoot = (*templateNode)["name"].get<std::string>();
+    if (templateNode != nullptr) {
+      templateRead = true;
+      _templateStack.push_back(path);
+      SceneObject* outerScope = ctx.scope;
+      ctx.scope = &object;  // paths inside the template start at its root
+      std::string templateRoot = object.name();
+      if (templateNode->is_object() && templateNode->contains("name") &&
+          (*templateNode)["name"].is_string()) {
+        templateRoot = (*templateNode)["name"].get<std::string>();
+      }
+      ok = Fill(object, *templateNode, path, templateRoot, active, ctx) && ok;
+      ctx.scope = outerScope;
+      _templateStack.pop_back();
     }
-    const bool ok = Fill(object, *templateNode, path, templateRoot, active, ctx);
-    ctx.scope = outerScope;
-    _templateStack.pop_back();
-    if (!ok) return false;
   }
 
   if (const auto it = node.find("name"); it != node.end()) {
-    if (!it->is_string())
-      return Fail(ctx, where + ": name", "expected a string, got " + JsonKind(*it));
-    object.SetName(it->get<std::string>());
+    if (it->is_string()) {
+      object.SetName(it->get<std::string>());
+    } else {
+      ok = Fail(ctx, where + ": name", "expected a string, got " + JsonKind(*it));
+    }
   }
   if (const auto it = node.find("tag"); it != node.end()) {
-    if (!it->is_string())
-      return Fail(ctx, where + ": tag", "expected a string, got " + JsonKind(*it));
-    object.SetTag(it->get<std::string>());
+    if (it->is_string()) {
+      object.SetTag(it->get<std::string>());
+    } else {
+      ok = Fail(ctx, where + ": tag", "expected a string, got " + JsonKind(*it));
+    }
   }
   if (const auto it = node.find("layer"); it != node.end()) {
-    if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > 31) {
-      return Fail(ctx, where + ": layer", "expected a layer number 0 to 31, got " + JsonKind(*it));
+    if (it->is_number_integer() && it->get<std::int64_t>() >= 0 && it->get<std::int64_t>() <= 31) {
+      object.SetLayer(it->get<int>());
+    } else {
+      ok = Fail(ctx, where + ": layer", "expected a layer number 0 to 31, got " + JsonKind(*it));
     }
-    object.SetLayer(it->get<int>());
   }
   if (const auto it = node.find("active"); it != node.end()) {
     ctx.location = where + ": active";
-    if (!FieldCodec<bool>::Read(*it, active, ctx)) return false;
+    ok = FieldCodec<bool>::Read(*it, active, ctx) && ok;
   }
   Transform& t = object.transform();
   if (const auto it = node.find("position"); it != node.end()) {
     glm::vec3 v = t.localPosition();
     ctx.location = where + ": position";
-    if (!FieldCodec<glm::vec3>::Read(*it, v, ctx)) return false;
-    t.SetLocalPosition(v);
+    if (FieldCodec<glm::vec3>::Read(*it, v, ctx)) {
+      t.SetLocalPosition(v);
+    } else {
+      ok = false;
+    }
   }
   if (const auto it = node.find("rotation"); it != node.end()) {
     glm::quat q = t.localRotation();
     ctx.location = where + ": rotation";
-    if (!FieldCodec<glm::quat>::Read(*it, q, ctx)) return false;
-    t.SetLocalRotation(q);
+    if (FieldCodec<glm::quat>::Read(*it, q, ctx)) {
+      t.SetLocalRotation(q);
+    } else {
+      ok = false;
+    }
   }
   if (const auto it = node.find("scale"); it != node.end()) {
     glm::vec3 v = t.localScale();
     ctx.location = where + ": scale";
-    if (!FieldCodec<glm::vec3>::Read(*it, v, ctx)) return false;
-    t.SetLocalScale(v);
+    if (FieldCodec<glm::vec3>::Read(*it, v, ctx)) {
+      t.SetLocalScale(v);
+    } else {
+      ok = false;
+    }
   }
   ctx.location.clear();
 
   if (const auto it = node.find("components"); it != node.end()) {
-    if (!AddComponents(object, *it, where, ctx)) return false;
+    ok = AddComponents(object, *it, where, ctx) && ok;
   }
   if (const auto it = node.find("children"); it != node.end()) {
-    if (!it->is_array())
-      return Fail(ctx, where + ": children", "expected a list, got " + JsonKind(*it));
-    for (const nlohmann::json& childNode : *it) {
-      std::string childName = "Object";
-      if (childNode.is_object() && childNode.contains("name") && childNode["name"].is_string()) {
-        childName = childNode["name"].get<std::string>();
+    if (!it->is_array()) {
+      ok = Fail(ctx, where + ": children", "expected a list, got " + JsonKind(*it));
+    } else {
+      for (const nlohmann::json& childNode : *it) {
+        std::string childName = "Object";
+        if (childNode.is_object() && childNode.contains("name") && childNode["name"].is_string()) {
+          childName = childNode["name"].get<std::string>();
+        }
+        SceneObject& child = _world.CreateObject(childName, &object.transform());
+        bool childActive = true;
+        ok = Fill(child, childNode, file, objectPath + "/" + childName, childActive, ctx) && ok;
+        child.SetActive(childActive);  // the tree is inactive: nothing wakes yet
       }
-      SceneObject& child = _world.CreateObject(childName, &object.transform());
-      bool childActive = true;
-      if (!Fill(child, childNode, file, objectPath + "/" + childName, childActive, ctx))
-        return false;
-      child.SetActive(childActive);  // the tree is inactive: nothing wakes yet
     }
   }
-  if (const auto it = node.find("override"); it != node.end()) {
-    if (!ApplyOverrides(object, *it, where, ctx)) return false;
+  if (const auto it = node.find("override"); it != node.end() && templateRead) {
+    ok = ApplyOverrides(object, *it, where, ctx) && ok;
   }
-  return true;
+  return ok;
 }
 
 bool ObjectBuilder::AddComponents(SceneObject& object, const nlohmann::json& list,
                                   const std::string& where, ReadContext& ctx) {
   if (!list.is_array())
     return Fail(ctx, where + ": components", "expected a list, got " + JsonKind(list));
+  bool ok = true;
   for (const nlohmann::json& entry : list) {
     if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
-      return Fail(ctx, where + ": components", "each component needs a \"type\" name");
+      ok = Fail(ctx, where + ": components", "each component needs a \"type\" name");
+      continue;
     }
     const std::string typeName = entry["type"].get<std::string>();
     const TypeInfo* type = Registry::Get().Find(typeName);
     if (type == nullptr || type->kind != TypeKind::Component) {
-      return Fail(ctx, where + ": " + typeName, "unknown component type '" + typeName + "'");
+      ok = Fail(
+          ctx, where + ": " + typeName,
+          "unknown component type '" + typeName + "'" + DidYouMean(typeName, ComponentTypeNames()));
+      continue;
     }
     std::unique_ptr<Component> component(static_cast<Component*>(type->create()));
     nlohmann::json fields = entry;
@@ -205,13 +251,13 @@ bool ObjectBuilder::AddComponents(SceneObject& object, const nlohmann::json& lis
     const std::string saved = ctx.location;
     ctx.location = where + ": " + typeName;
     ctx.object = &object;
-    const bool ok = ReadFields(*type, component.get(), fields, ctx);
+    ok = ReadFields(*type, component.get(), fields, ctx) && ok;
     ctx.object = nullptr;
     ctx.location = saved;
-    if (!ok) return false;
+    // Attached even when refused: its deferred references point into it until the build ends.
     object.Attach(std::move(component));  // inactive tree: no Awake yet
   }
-  return true;
+  return ok;
 }
 
 bool ObjectBuilder::ApplyOverrides(SceneObject& object, const nlohmann::json& overrides,
@@ -219,40 +265,53 @@ bool ObjectBuilder::ApplyOverrides(SceneObject& object, const nlohmann::json& ov
   if (!overrides.is_object()) {
     return Fail(ctx, where + ": override", "expected an object, got " + JsonKind(overrides));
   }
+  bool ok = true;
   for (const auto& [key, fields] : overrides.items()) {
     const auto slash = key.rfind('/');
     const std::string path = slash == std::string::npos ? "" : key.substr(0, slash);
     const std::string typeName = slash == std::string::npos ? key : key.substr(slash + 1);
     SceneObject* target = Find(&object, path);
-    if (target == nullptr)
-      return Fail(ctx, where + ": override " + key, "no object at '" + path + "'");
+    if (target == nullptr) {
+      ok = Fail(ctx, where + ": override " + key, "no object at '" + path + "'");
+      continue;
+    }
     const TypeInfo* type = Registry::Get().Find(typeName);
     Component* component = type != nullptr ? FirstOfType(*target, *type) : nullptr;
     if (component == nullptr) {
-      return Fail(ctx, where + ": override " + key, "no " + typeName + " component to override");
+      std::vector<std::string> present;  // the components the target has
+      for (const auto& c : target->components()) {
+        const Component& existing = *c;
+        if (const TypeInfo* info = Registry::Get().Find(std::type_index(typeid(existing))))
+          present.push_back(info->name);
+      }
+      ok = Fail(ctx, where + ": override " + key,
+                "no " + typeName + " component to override" + DidYouMean(typeName, present));
+      continue;
     }
     if (!fields.is_object()) {
-      return Fail(ctx, where + ": override " + key,
-                  "expected an object of fields, got " + JsonKind(fields));
+      ok = Fail(ctx, where + ": override " + key,
+                "expected an object of fields, got " + JsonKind(fields));
+      continue;
     }
     const std::string saved = ctx.location;
     ctx.location = where + ": override " + key;
     ctx.object = target;
-    const bool ok = ReadFields(*type, component, fields, ctx);
+    ok = ReadFields(*type, component, fields, ctx) && ok;
     ctx.object = nullptr;
     ctx.location = saved;
-    if (!ok) return false;
   }
-  return true;
+  return ok;
 }
 
 Scene* ObjectBuilder::LoadScene(std::string_view path) {
   _error.clear();
+  _faults.clear();
   std::string error;
   const std::string file = AssetStore::NormalizePath(path, error);
   const nlohmann::json* doc = file.empty() ? nullptr : _assets.ReadJson(file, error);
   if (doc == nullptr) {
     _error = error;
+    _faults = {{"", error}};
     Log::Error(_error);
     return nullptr;
   }
@@ -261,27 +320,35 @@ Scene* ObjectBuilder::LoadScene(std::string_view path) {
 
 Scene* ObjectBuilder::LoadScene(const nlohmann::json& document, const std::string& file) {
   _error.clear();
+  _faults.clear();
   const nlohmann::json* doc = &document;
-  auto refuse = [&](const std::string& message) -> Scene* {
-    _error = message;
+  auto refuse = [&]() -> Scene* {
+    _error = _faults.front().Text();
     Log::Error(_error);
     return nullptr;
   };
-  if (!doc->is_object()) return refuse(file + ": expected an object with \"name\" and \"objects\"");
+  if (!doc->is_object()) {
+    _faults.push_back({file, "expected an object with \"name\" and \"objects\""});
+    return refuse();
+  }
   for (const auto& [key, value] : doc->items()) {
     if (key != "name" && key != "buildIndex" && key != "objects") {
-      return refuse(file + ": unknown key '" + key + "'");
+      _faults.push_back(
+          {file, "unknown key '" + key + "'" + DidYouMean(key, {"name", "buildIndex", "objects"})});
     }
   }
   const auto name = doc->find("name");
   const auto buildIndex = doc->find("buildIndex");
   const auto objects = doc->find("objects");
-  if (name == doc->end() || !name->is_string()) return refuse(file + ": name: expected a string");
+  if (name == doc->end() || !name->is_string())
+    _faults.push_back({file, "name: expected a string"});
   if (buildIndex != doc->end() && !buildIndex->is_number_integer()) {
-    return refuse(file + ": buildIndex: expected a whole number");
+    _faults.push_back({file, "buildIndex: expected a whole number"});
   }
-  if (objects == doc->end() || !objects->is_array())
-    return refuse(file + ": objects: expected a list");
+  if (objects == doc->end() || !objects->is_array()) {
+    _faults.push_back({file, "objects: expected a list"});
+  }
+  if (!_faults.empty()) return refuse();
 
   Scene& scene = _world.CreateScene(name->get<std::string>(),
                                     buildIndex != doc->end() ? buildIndex->get<int>() : -1);
@@ -291,7 +358,6 @@ Scene* ObjectBuilder::LoadScene(const nlohmann::json& document, const std::strin
   ctx.assets = &_assets;
   ctx.scope = nullptr;  // paths start at the scene's roots
   std::vector<std::pair<SceneObject*, bool>> roots;
-  bool ok = true;
   for (const nlohmann::json& node : *objects) {
     std::string rootName = "Object";
     if (node.is_object() && node.contains("name") && node["name"].is_string()) {
@@ -302,20 +368,18 @@ Scene* ObjectBuilder::LoadScene(const nlohmann::json& document, const std::strin
     bool active = true;
     roots.emplace_back(&root, true);
     SceneObject* savedScope = ctx.scope;
-    if (!Fill(root, node, file, rootName, active, ctx)) {
-      ok = false;
-      break;
-    }
+    Fill(root, node, file, rootName, active, ctx);
     ctx.scope = savedScope;
     roots.back().second = active;
   }
-  ok = ok && ctx.RunDeferred();
+  ctx.RunDeferred();
   _scene = nullptr;  // after the references: unscoped paths look among its roots
-  if (!ok) {
+  if (ctx.failed()) {
     for (auto& [root, active] : roots)
       _world.DestroyNow(*root);
     _world.UnloadScene(scene);
-    return refuse(ctx.error());
+    _faults = ctx.faults();
+    return refuse();
   }
   for (auto& [root, active] : roots)
     root->SetActive(active);

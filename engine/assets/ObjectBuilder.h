@@ -12,8 +12,9 @@
 // A scene file: { "name": "Main", "buildIndex": 1, "objects": [ ...object nodes... ] }.
 //
 // A build is all or nothing: the tree is made inactive, fields are read, references resolved;
-// only then does it wake (Awake, OnEnable). On any fault one error line names the file, the
-// object path and the field, and nothing of the file stays in the world.
+// only then does it wake (Awake, OnEnable). Reading goes on past a fault so that every fault of
+// the file is found (faults()); on any, one error line names the first (file, object path and
+// field), and nothing of the file stays in the world.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,8 +50,10 @@ class ObjectBuilder final : public ObjectResolver {
   /// Loads an already parsed scene document (named `file` in error lines).
   Scene* LoadScene(const nlohmann::json& doc, const std::string& file);
 
-  /// The fault of the last failed call (also written to the log).
+  /// The first fault of the last failed call (also written to the log).
   const std::string& error() const { return _error; }
+  /// Every fault of the last failed call, in file order (empty after a success).
+  const std::vector<LoadFault>& faults() const { return _faults; }
 
   SceneObject* Find(SceneObject* scope, std::string_view path) const override;
 
@@ -68,6 +71,7 @@ class ObjectBuilder final : public ObjectResolver {
   Scene* _scene = nullptr;  // while a scene file loads: where unscoped paths look
   std::vector<std::string> _templateStack;
   std::string _error;
+  std::vector<LoadFault> _faults;
 };
 
 }  // namespace engine

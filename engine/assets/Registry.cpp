@@ -1,5 +1,6 @@
 #include "engine/assets/Registry.h"
 
+#include "engine/assets/NameHint.h"
 #include "engine/scene/World.h"
 
 namespace engine {
@@ -75,20 +76,22 @@ bool ReadFields(const TypeInfo& type, void* instance, const nlohmann::json& valu
                 ReadContext& ctx) {
   if (!value.is_object()) return ctx.Fail("expected an object with the fields of " + type.name);
   const std::string base = ctx.location;
+  bool ok = true;
   for (const auto& [key, fieldValue] : value.items()) {
     const FieldInfo* field = type.FindField(key);
     ctx.location = base.empty() ? type.name + "." + key : base + "." + key;
     if (field == nullptr) {
-      ctx.Fail("no such field");
-      ctx.location = base;
-      return false;
-    }
-    if (!field->read(instance, fieldValue, ctx)) {
-      ctx.location = base;
-      return false;
+      std::vector<std::string> names;
+      for (const FieldInfo& f : type.fields)
+        names.push_back(f.name);
+      ok = ctx.Fail("no such field" + DidYouMean(key, names));
+    } else if (!field->read(instance, fieldValue, ctx)) {
+      ok = false;  // the next fields are still read: every fault of the file is named
     }
   }
   ctx.location = base;
+  // Derived values and checks would only restate values that were refused.
+  if (!ok) return false;
   if (type.afterRead) type.afterRead(instance);
   if (type.check) {
     if (std::string fault = type.check(instance); !fault.empty()) return ctx.Fail(std::move(fault));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/assets/NameHint.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 
@@ -233,13 +234,14 @@ bool ReadResponseCalls(const nlohmann::json& j, std::vector<ResponseCall>& out, 
   out.clear();
   out.reserve(j.size());
   const std::string location = ctx.location;
+  bool allOk = true;
   for (std::size_t i = 0; i < j.size(); ++i) {
     const nlohmann::json& item = j[i];
     ctx.location = location + "[" + std::to_string(i) + "]";
     if (!item.is_object()) {
-      ctx.Fail("expected a call with " + std::string(kCallKeys) + ", got " + JsonKind(item));
-      ctx.location = location;
-      return false;
+      allOk =
+          ctx.Fail("expected a call with " + std::string(kCallKeys) + ", got " + JsonKind(item));
+      continue;
     }
     ResponseCall call;
     bool ok = true;
@@ -253,11 +255,14 @@ bool ReadResponseCalls(const nlohmann::json& j, std::vector<ResponseCall>& out, 
          ReadName(item, "component", true, call.component, ctx) &&
          ReadName(item, "method", true, call.method, ctx);
     if (ok && item.contains("argument")) ok = ReadConstant(item["argument"], call.argument, ctx);
-    ctx.location = location;
-    if (!ok) return false;
+    if (!ok) {
+      allOk = false;  // the next calls are still read: every fault of the file is named
+      continue;
+    }
     out.push_back(std::move(call));
   }
-  return true;
+  ctx.location = location;
+  return allOk;
 }
 
 nlohmann::json WriteResponseCalls(const std::vector<ResponseCall>& calls) {
@@ -279,6 +284,7 @@ bool BindResponseCalls(const std::vector<ResponseCall>& calls, ArgumentKind carr
   out.clear();
   out.reserve(calls.size());
   const std::string location = ctx.location;
+  bool allOk = true;
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const ResponseCall& call = calls[i];
     std::string error;
@@ -292,9 +298,18 @@ bool BindResponseCalls(const std::vector<ResponseCall>& calls, ArgumentKind carr
       // error set
     } else if (type == nullptr ||
                (type->kind != TypeKind::Component && type->kind != TypeKind::Object)) {
-      error = "no component type '" + call.component + "'";
+      std::vector<std::string> types;
+      for (const auto& known : Registry::Get().types()) {
+        if (known->kind == TypeKind::Component || known->kind == TypeKind::Object)
+          types.push_back(known->name);
+      }
+      error = "no component type '" + call.component + "'" + DidYouMean(call.component, types);
     } else if ((method = type->FindMethod(call.method)) == nullptr) {
-      error = call.component + " has no method '" + call.method + "' that files may call";
+      std::vector<std::string> methods;
+      for (const MethodInfo& known : type->methods)
+        methods.push_back(known.name);
+      error = call.component + " has no method '" + call.method + "' that files may call" +
+              DidYouMean(call.method, methods);
     } else if ((receiver = type->findOn(*target)) == nullptr) {
       error = "object '" + PathOf(*target) + "' has no " + call.component;
     } else if (!std::holds_alternative<std::monostate>(call.argument)) {
@@ -313,13 +328,14 @@ bool BindResponseCalls(const std::vector<ResponseCall>& calls, ArgumentKind carr
       ctx.location = location + "[" + std::to_string(i) + "]";
       ctx.Fail(error);
       ctx.location = location;
-      return false;
+      allOk = false;  // the next calls are still checked: every fault of the file is named
+      continue;
     }
     bound.target = receiver;
     bound.invoke = method->invoke;
     out.push_back(std::move(bound));
   }
-  return true;
+  return allOk;
 }
 
 }  // namespace engine::detail

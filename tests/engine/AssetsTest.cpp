@@ -226,6 +226,21 @@ TEST_F(AssetsTest, BadFilesAreRefusedWithOneLineAndLeaveNothing) {
       {"unknown field",
        R"({ "name": "S", "objects": [ { "name": "A", "components": [ { "type": "Balloon", "hp": 1 } ] } ] })",
        "bad.json: A: Balloon.hp: no such field"},
+      {"misspelt field",
+       R"({ "name": "S", "objects": [ { "name": "A", "components": [ { "type": "Balloon", "helth": 1 } ] } ] })",
+       "bad.json: A: Balloon.helth: no such field; did you mean 'health'?"},
+      {"misspelt type",
+       R"({ "name": "S", "objects": [ { "name": "A", "components": [ { "type": "Baloon" } ] } ] })",
+       "bad.json: A: Baloon: unknown component type 'Baloon'; did you mean 'Balloon'?"},
+      {"misspelt key", R"({ "name": "S", "objects": [ { "name": "A", "postion": [0, 0, 1] } ] })",
+       "bad.json: A: unknown key 'postion'; did you mean 'position'?"},
+      {"misspelt override",
+       R"({ "name": "S", "objects": [ { "name": "T", "template": "templates/balloon.json", "override": { "Knot/baloon": {} } } ] })",
+       "bad.json: T: override Knot/baloon: no baloon component to override; did you mean "
+       "'Balloon'?"},
+      {"enum number",
+       R"({ "name": "S", "objects": [ { "name": "A", "components": [ { "type": "Balloon", "kind": 7 } ] } ] })",
+       "bad.json: A: Balloon.kind: 7 is not a value of Kind; valid values: Plain, Striped, Golden"},
       {"wrong value type",
        R"({ "name": "S", "objects": [ { "name": "A", "children": [ { "name": "B", "components": [ { "type": "Balloon", "health": "ten" } ] } ] } ] })",
        "bad.json: A/B: Balloon.health: expected a whole number, got the string \"ten\""},
@@ -234,7 +249,8 @@ TEST_F(AssetsTest, BadFilesAreRefusedWithOneLineAndLeaveNothing) {
        "bad.json: A: Balloon.health: expected a whole number, got the number 1.5"},
       {"bad enum",
        R"({ "name": "S", "objects": [ { "name": "A", "components": [ { "type": "Balloon", "kind": "Spotted" } ] } ] })",
-       "bad.json: A: Balloon.kind: 'Spotted' is not a value of Kind"},
+       "bad.json: A: Balloon.kind: 'Spotted' is not a value of Kind; valid values: Plain, Striped, "
+       "Golden"},
       {"bad record field",
        R"({ "name": "S", "objects": [ { "name": "A", "components": [ { "type": "Balloon", "steps": [ {}, { "count": true } ] } ] } ] })",
        "bad.json: A: Balloon.steps[1].count: expected a whole number, got true"},
@@ -281,6 +297,74 @@ TEST_F(AssetsTest, BadFilesAreRefusedWithOneLineAndLeaveNothing) {
     world.Step(0.016f);
     EXPECT_EQ(world.FindScene("S"), nullptr);
   }
+}
+
+TEST_F(AssetsTest, EveryFaultOfAFileIsListedAndTheFirstIsTheOneLogged) {
+  // The template's own fault is met in both copies but is one fault.
+  Write("templates/knot.json",
+        R"({ "name": "Knot", "components": [ { "type": "Balloon", "speed": "fast" } ] })");
+  Write("levels/bad.json", R"({ "name": "Level", "colour": 1, "children": [
+    { "name": "A", "components": [ { "type": "Balloon", "health": "ten", "kind": "Spotted" },
+                                   { "type": "Ghost" } ] },
+    { "name": "B", "children": [ { "name": "C", "layer": 40, "components": [
+      { "type": "Balloon", "target": "Nowhere", "steps": [ { "count": true }, { "count": "x" } ] } ] } ] },
+    { "name": "K1", "template": "templates/knot.json" },
+    { "name": "K2", "template": "templates/knot.json" },
+    { "name": "M", "template": "templates/missing.json", "override": { "Balloon": { "health": 1 } } } ] })");
+  const nlohmann::json* node = nullptr;
+  std::string error;
+  ASSERT_NE(node = store().ReadJson("levels/bad.json", error), nullptr) << error;
+  const int before = ObjectCount();
+  engine::LogCapture log;
+  engine::ObjectBuilder builder(world, store());
+  EXPECT_EQ(builder.Build(*node, "levels/bad.json", nullptr), nullptr);
+
+  std::vector<std::string> faults;
+  for (const engine::LoadFault& fault : builder.faults())
+    faults.push_back(fault.Text());
+  const std::vector<std::string> expected = {
+      "levels/bad.json: Level: unknown key 'colour'",
+      "levels/bad.json: Level/A: Balloon.health: expected a whole number, got the string \"ten\"",
+      "levels/bad.json: Level/A: Balloon.kind: 'Spotted' is not a value of Kind; valid values: "
+      "Plain, Striped, Golden",
+      "levels/bad.json: Level/A: Ghost: unknown component type 'Ghost'",
+      "levels/bad.json: Level/B/C: layer: expected a layer number 0 to 31, got the number 40",
+      "levels/bad.json: Level/B/C: Balloon.steps[0].count: expected a whole number, got true",
+      "levels/bad.json: Level/B/C: Balloon.steps[1].count: expected a whole number, got the string "
+      "\"x\"",
+      "templates/knot.json: Knot: Balloon.speed: expected a number, got the string \"fast\"",
+      // A template that cannot be read: its overrides name nothing and add no faults.
+      "levels/bad.json: Level/M: template: templates/missing.json: cannot be read (No such file or "
+      "directory)",
+      // References are resolved once every object exists, so their faults come last.
+      "levels/bad.json: Level/B/C: Balloon.target: no object at 'Nowhere'",
+  };
+  EXPECT_EQ(faults, expected);
+  EXPECT_EQ(builder.error(), expected.front());
+  ASSERT_EQ(log.Count(), 1u);  // the game's log names the first fault only
+  EXPECT_TRUE(log.Has(LogLevel::Error, expected.front()));
+  EXPECT_EQ(ObjectCount(), before);
+}
+
+TEST_F(AssetsTest, ASceneListsEveryFaultOfItsRootsAndLeavesNoScene) {
+  // A's Balloon is refused but its references are still resolved into it (one that resolves,
+  // one that does not): it must outlive the reading of the whole file.
+  Write("bad.json", R"({ "name": "S", "objects": [
+    { "name": "A", "components": [ { "type": "Balloon", "popped": 1, "target": "B", "buddy": "None" } ] },
+    { "name": "B", "tag": 5 } ] })");
+  engine::LogCapture log;
+  engine::ObjectBuilder builder(world, store());
+  EXPECT_EQ(builder.LoadScene("bad.json"), nullptr);
+  std::vector<std::string> faults;
+  for (const engine::LoadFault& fault : builder.faults())
+    faults.push_back(fault.Text());
+  EXPECT_EQ(faults, (std::vector<std::string>{
+                        "bad.json: A: Balloon.popped: expected true or false, got the number 1",
+                        "bad.json: B: tag: expected a string, got the number 5",
+                        "bad.json: A: Balloon.buddy: no object at 'None'"}));
+  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+  world.Step(0.016f);
+  EXPECT_EQ(world.FindScene("S"), nullptr);
 }
 
 TEST_F(AssetsTest, RegistryKnowsFieldsTypesAndInitialValues) {

@@ -285,6 +285,35 @@ TEST_F(ResponseCodec, AFaultRefusesTheFileAndNamesFileObjectAndField) {
   }
 }
 
+TEST_F(ResponseCodec, EveryFaultyCallIsListedWithTheNameItMostLikelyMeant) {
+  nlohmann::json node = Fixture("plain", nlohmann::json::parse(R"([
+    {"component": "Taly", "method": "Ping"},
+    {"component": "Tally", "method": "Pnig"},
+    {"component": "Tally", "method": "Ping"}])"));
+  nlohmann::json& source = node["children"][0]["components"][0];
+  source["count"] =
+      nlohmann::json::parse(R"([{"targte": ".", "component": "Tally", "method": "Count"}])");
+  source["text"] =
+      nlohmann::json::parse(R"([{"component": "Tally", "method": "Say", "argument": []}])");
+  LogCapture log;
+  ObjectBuilder builder(world, world.Service<AssetStore>());
+  EXPECT_EQ(builder.Build(node, "fixture.json", nullptr), nullptr);
+  std::vector<std::string> faults;
+  for (const LoadFault& fault : builder.faults())
+    faults.push_back(fault.Text());
+  // Records are read with the fields; calls bind once every object exists, so come last.
+  const std::string at = "fixture.json: Root/Emitter: Source.";
+  EXPECT_EQ(faults,
+            (std::vector<std::string>{
+                at + "count[0]: unknown key 'targte' (a call has target, component, method and "
+                     "argument)",
+                at + "text[0].argument: expected a number, true or false, or a string, got a list",
+                at + "plain[0]: no component type 'Taly'; did you mean 'Tally'?",
+                at + "plain[1]: Tally has no method 'Pnig' that files may call; did you mean "
+                     "'Ping'?"}));
+  EXPECT_EQ(log.Count(), 1u);
+}
+
 TEST_F(ResponseCodec, TheRecordsWriteBackAsRead) {
   const nlohmann::json calls = nlohmann::json::parse(R"([
     {"component": "Tally", "method": "Ping"},

@@ -104,7 +104,8 @@ TEST_F(UiLoad, ABadUiFieldRefusesTheWholeTree) {
   EXPECT_EQ(Build(node), nullptr);
   EXPECT_EQ(error,
             "scenes/ui.json: Canvas/EndPanel/Next/Label: UITextLabel.alignment: 'Centre' is not a "
-            "value of TextAlignment");
+            "value of TextAlignment; valid values: UpperLeft, UpperCenter, UpperRight, MiddleLeft, "
+            "MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight");
   EXPECT_EQ(log.Count(LogLevel::Error), 1u);
   EXPECT_EQ(world.FindObject("Canvas"), nullptr);
 }
