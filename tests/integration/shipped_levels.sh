@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Every shipped level and template loads as the game loads it, and every level of the default
-# funnel plays headless with no error or warning line. Played without steering, each level must
+# Every shipped level and template loads as the game loads it and keeps the level rules (validate
+# --strict: no error and no warning), and every level of the default funnel plays headless with
+# no error or warning line. Played without steering, each level must
 # be lost (a hand that never steers runs into something on the centre line) and, steered by the
 # autopilot, won.
 set -euo pipefail
@@ -12,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 faults() { grep -E '^\[(error|warning)\]' "$1" || true; }
 
-"$tools" validate --content "$content" "$content"/levels/*.json "$content"/templates/*.json \
+"$tools" validate --strict --content "$content" "$content"/levels/*.json "$content"/templates/*.json \
   "$content"/templates/levels/*.json > "$work/validate.txt" 2>&1 \
   || fail "validate: $(cat "$work/validate.txt")"
 [ -z "$(faults "$work/validate.txt")" ] || fail "validate wrote: $(faults "$work/validate.txt")"
