@@ -17,7 +17,8 @@ unset FINGERFIRE_CONTENT
 "$cmake_command" --install "$build" --prefix "$work/prefix" > "$work/install.txt" 2>&1 \
   || fail "cmake --install failed: $(tail -5 "$work/install.txt")"
 for file in bin/fingerfire bin/fingerfire-tools share/fingerfire/content/build.json \
-    share/fingerfire/content/levels/level_01.json share/doc/fingerfire/README.md; do
+    share/fingerfire/content/levels/level_01.json share/doc/fingerfire/README.md \
+    share/doc/fingerfire/licenses/libcli11-dev share/doc/fingerfire/licenses/libimgui-dev; do
   [ -e "$work/prefix/$file" ] || fail "not installed: $file"
 done
 
