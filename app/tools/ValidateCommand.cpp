@@ -76,6 +76,26 @@ class Validator {
   }
 
  private:
+  /// The game's scenes (build.json's), built beside a level as the game has them when it places
+  /// one, so that a level's responses may name their objects ("/CoreManager"). Quietly: their own
+  /// faults are theirs to report when they are validated. Only creation hooks run; nothing steps.
+  void LoadGameScenes(engine::World& world, engine::AssetStore& assets) {
+    engine::LogCapture quiet;
+    std::string error;
+    const nlohmann::json* build = assets.ReadJson("build.json", error);
+    if (build == nullptr || !build->is_object() || !build->contains("scenes") ||
+        !(*build)["scenes"].is_array()) {
+      return;
+    }
+    for (const nlohmann::json& path : (*build)["scenes"]) {
+      if (!path.is_string()) continue;
+      const nlohmann::json* scene = assets.ReadJson(path.get<std::string>(), error);
+      if (scene == nullptr) continue;
+      engine::ObjectBuilder builder(world, assets);
+      builder.LoadScene(*scene, path.get<std::string>());
+    }
+  }
+
   /// Builds `doc` in a world of its own, as the game would, and checks what it built.
   void Load(const nlohmann::json& doc, const std::string& file, bool isLevel,
             std::vector<Finding>& findings) {
@@ -83,6 +103,8 @@ class Validator {
     world.CreateScene("Validate", -1);
     auto& assets = world.Service<engine::AssetStore>();
     assets.SetRoot(_content);
+    const bool isLevelData = doc.is_object() && doc.contains("type") && !doc.contains("objects");
+    if ((isLevel && !doc.contains("objects")) || isLevelData) LoadGameScenes(world, assets);
     std::vector<std::string> reported;  // the builders' own error lines, already in the faults
     std::vector<Finding> rules;
     engine::LogCapture log;

@@ -21,7 +21,8 @@ void WriteContent(const testsupport::ScratchFolder& folder) {
   folder.Write("build.json", R"({ "scenes": ["scenes/main.json"] })");
   folder.Write("scenes/main.json", R"({ "name": "Main", "objects": [
     { "name": "Managers" },
-    { "name": "Player", "template": "templates/player.json" } ] })");
+    { "name": "Player", "template": "templates/player.json" },
+    { "name": "Flag", "active": false } ] })");
   folder.Write("templates/player.json", R"({ "name": "Player", "components": [
     { "type": "BoxCollider", "isTrigger": true, "size": [1, 2, 1] },
     { "type": "PlayerMovement", "minSidewaysXMovementAmount": -2.5,
@@ -226,6 +227,25 @@ TEST_F(ValidateTest, ALevelDataFileIsCheckedThroughItsTemplate) {
                     ": LevelData.hasTutorail: no such field; did you mean 'hasTutorial'?",
                 "[error] " + Path("levels/bad.json") +
                     ": LevelData.levelTemplate: expected the path of an asset, got the number 3"}));
+}
+
+TEST_F(ValidateTest, ALevelsResponsesMayNameTheGameScenesObjects) {
+  // The game places a level beside its scenes, so a call to "/Flag" plays; validate agrees.
+  nlohmann::json level = GoodLevel();
+  level["children"].push_back(nlohmann::json::parse(R"({ "name": "Line", "position": [0, 1, 15],
+    "components": [
+    { "type": "BoxCollider", "isTrigger": true, "size": [6, 2, 0.5] },
+    { "type": "OnTrigger", "tags": [{ "value": "Player" }], "triggerEnter": [
+      { "target": "/Flag", "component": "SceneObject", "method": "SetActive", "argument": true }
+    ] } ] })"));
+  EXPECT_EQ(Lines(WriteLevel(level, "levels/wired.json")), std::vector<std::string>{});
+  level["children"].back()["components"][1]["triggerEnter"][0]["target"] = "/Flgg";
+  const std::string file = WriteLevel(level, "levels/miswired.json");
+  const std::vector<std::string> lines = Lines(file);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Level/Line: OnTrigger.triggerEnter[0]: no object at '/Flgg'"),
+            std::string::npos)
+      << lines[0];
 }
 
 TEST_F(ValidateTest, EveryLoadFaultIsListedAndNoRuleRunsOnAFileThatDoesNotLoad) {
