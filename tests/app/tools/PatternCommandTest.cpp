@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,6 +29,19 @@ using Tools::Pattern;
 using Tools::PatternPlane;
 
 namespace {
+
+/// The most digits after a decimal point in `text` (std::regex trips GCC 12's sanitizer build).
+std::size_t LongestDecimals(const std::string& text) {
+  std::size_t longest = 0;
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] != '.' || !std::isdigit(static_cast<unsigned char>(text[i - 1]))) continue;
+    std::size_t n = 0;
+    while (i + 1 + n < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1 + n])))
+      ++n;
+    longest = std::max(longest, n);
+  }
+  return longest;
+}
 
 // A line of two copies one unit apart: small enough to write the whole expected file out.
 PatternRequest TwoCopyLine() {
@@ -153,7 +166,7 @@ TEST(PatternText, AShippedLevelKeepsEveryLineItHad) {
   EXPECT_EQ(edit.text.substr(edit.text.size() - (level.size() - cut - 1)), level.substr(cut + 1));
   EXPECT_EQ(std::count(edit.text.begin(), edit.text.end(), '\n'),
             std::count(level.begin(), level.end(), '\n') + 8);
-  EXPECT_FALSE(std::regex_search(edit.text, std::regex("[0-9]\\.[0-9]{5}")));
+  EXPECT_EQ(LongestDecimals(edit.text), 4u);
   EXPECT_EQ(RemoveLastPattern("level_01.json", edit.text).text, level);
 }
 
