@@ -73,6 +73,10 @@ Analytics::~Analytics() {
   _wake.notify_all();
   if (_http) _http->Cancel();
   if (_worker.joinable()) _worker.join();
+  if (_droppedSinceWarning > 0) {
+    Log::Warning("Analytics dropped " + std::to_string(_droppedSinceWarning) +
+                 " more of its oldest queued reports this run to stay within its bounds");
+  }
 }
 
 void Analytics::Configure(AnalyticsOptions options) {
@@ -96,6 +100,13 @@ void Analytics::Configure(AnalyticsOptions options) {
   positive(options.maxRetryDelay, defaults.maxRetryDelay, "maximum retry delay");
   positive(options.timeout, defaults.timeout, "timeout");
   options.maxRetryDelay = std::max(options.maxRetryDelay, options.retryDelay);
+  const auto atLeastOne = [](std::size_t& value, std::size_t fallback, const char* what) {
+    if (value >= 1) return;
+    Log::Error(std::string("Analytics ") + what + " is 0; using " + std::to_string(fallback));
+    value = fallback;
+  };
+  atLeastOne(options.maxQueuedReports, defaults.maxQueuedReports, "queue bound in reports");
+  atLeastOne(options.maxQueuedBytes, defaults.maxQueuedBytes, "queue bound in bytes");
   if (!options.endpointUrl.empty()) {
     std::string error;
     if (!detail::ParseRemoteUrl(options.endpointUrl, error)) {
@@ -110,7 +121,8 @@ void Analytics::Configure(AnalyticsOptions options) {
 
 void Analytics::Initialize() {
   if (isInitialized()) return;
-  _queue = detail::AnalyticsQueue::Open(_options.queueFile);
+  _queue = detail::AnalyticsQueue::Open(_options.queueFile,
+                                        {_options.maxQueuedReports, _options.maxQueuedBytes});
   {
     std::lock_guard lock(_mutex);
     _pending = _queue->size();  // what earlier runs left
@@ -135,14 +147,27 @@ std::string Analytics::Report(std::string eventName, nlohmann::json fields) {
   detail::QueuedReport report{
       NewReportId(), std::move(eventName), NowUnixMs(),
       fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
-  const std::string failed = _queue->Append(report);
+  std::size_t dropped = 0;
+  const std::string failed = _queue->Append(report, dropped);
   if (!failed.empty()) {
     Log::Error("Analytics could not queue report \"" + report.name + "\" (" + failed + ")");
     return {};
   }
+  if (dropped > 0 && !_dropWarned) {
+    // Once a run: a phone offline for weeks drops a report at every new one.
+    _dropWarned = true;
+    Log::Warning("Analytics queue is full (" + std::to_string(_options.maxQueuedReports) +
+                 " reports or " + std::to_string(_options.maxQueuedBytes) +
+                 " bytes); dropped the oldest " + std::to_string(dropped) +
+                 (dropped == 1 ? " report" : " reports") + " to make room");
+  } else {
+    _droppedSinceWarning += dropped;
+  }
   {
+    // From the queue, not counted up: the room made for this report took reports with it.
     std::lock_guard lock(_mutex);
-    ++_pending;
+    const std::size_t queued = _queue->size();
+    _pending = queued - std::min(queued, _awaitingDelete);
   }
   _wake.notify_one();
   return report.id;
@@ -246,8 +271,10 @@ void Analytics::WorkerLoop() {
     }
 
     lock.lock();
+    _awaitingDelete = acknowledged.size();
     if (delivered) {
-      _pending -= std::min(_pending, batch.size());
+      const std::size_t queued = _queue->size();
+      _pending = queued - std::min(queued, _awaitingDelete);
       if (failing) {
         lines.push_back({LogLevel::Info, "Analytics is delivering reports again"});
       }

@@ -31,6 +31,11 @@ class AnalyticsQueue;
 class RemoteHttpRequest;
 }  // namespace detail
 
+/// The queue's bounds: past either, the oldest reports are dropped to make room. A game reports a
+/// handful per level, so this is weeks offline; the bytes keep a run of huge reports in check.
+inline constexpr std::size_t kMaxQueuedReports = 10'000;
+inline constexpr std::size_t kMaxQueuedBytes = 8 * 1024 * 1024;
+
 struct AnalyticsOptions {
   /// The durable queue (in the data folder); empty: a queue in memory, gone when the run ends.
   std::filesystem::path queueFile;
@@ -44,6 +49,9 @@ struct AnalyticsOptions {
   float maxRetryDelay = 60.0f;
   /// Seconds one request may take, from connecting to the last byte.
   float timeout = 5.0f;
+  /// The queue's bounds (ids, names and fields count towards the bytes), at least 1 each.
+  std::size_t maxQueuedReports = kMaxQueuedReports;
+  std::size_t maxQueuedBytes = kMaxQueuedBytes;
 };
 
 class Analytics final : public WorldService, public WorldSystem {
@@ -62,8 +70,10 @@ class Analytics final : public WorldService, public WorldSystem {
   bool isInitialized() const { return _queue != nullptr; }
 
   /// Queues one report durably and returns its id; "" when refused (an empty name, fields that
-  /// are not an object, a queue that cannot be written: each with an error line). Null fields
-  /// count as {}. Initializes first when needed. Main thread; costs one disk flush.
+  /// are not an object, a report larger than the byte bound, a queue that cannot be written: each
+  /// with an error line). Null fields count as {}. A full queue drops its oldest reports: one
+  /// warning the first time in a run, the rest counted in one line when the sink ends.
+  /// Initializes first when needed. Main thread; costs one disk flush.
   std::string Report(std::string eventName, nlohmann::json fields = nlohmann::json::object());
 
   /// Reports queued and not yet acknowledged by the server.
@@ -86,12 +96,17 @@ class Analytics final : public WorldService, public WorldSystem {
 
   // Shared with the worker.
   mutable std::mutex _mutex;
-  std::condition_variable _wake;  // the worker waits on it for reports, flushes and the end
-  std::condition_variable _sent;  // Flush waits on it for the queue to drain
-  std::size_t _pending = 0;       // queued and not acknowledged
+  std::condition_variable _wake;    // the worker waits on it for reports, flushes and the end
+  std::condition_variable _sent;    // Flush waits on it for the queue to drain
+  std::size_t _pending = 0;         // queued and not acknowledged
+  std::size_t _awaitingDelete = 0;  // acknowledged, not yet deleted from the queue
   bool _stopping = false;
   bool _sendNow = false;
   std::vector<LogLine> _workerLines;  // written on the main thread (the log is main-thread only)
+
+  // Main thread only.
+  bool _dropWarned = false;
+  std::size_t _droppedSinceWarning = 0;
 };
 
 }  // namespace engine

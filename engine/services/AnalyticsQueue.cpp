@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "engine/core/Log.h"
@@ -34,6 +35,10 @@ bool IsOutOfReach(int rc) {
   return detail::SqliteIsOutOfReach(rc) || (rc & 0xff) == SQLITE_IOERR;
 }
 
+// A row's share of QueueBounds::bytes, as QueuedBytes counts it.
+#define FF_ROW_BYTES \
+  "length(CAST(id AS BLOB)) + length(CAST(name AS BLOB)) + length(CAST(fields AS BLOB))"
+
 // Runs a prepared statement once and resets it; SQLITE_DONE on success.
 int StepOnce(sqlite3_stmt* statement) {
   const int rc = sqlite3_step(statement);
@@ -42,9 +47,46 @@ int StepOnce(sqlite3_stmt* statement) {
   return rc;
 }
 
+std::string BoundsText(const QueueBounds& bounds) {
+  return std::to_string(bounds.reports) + " reports and " + std::to_string(bounds.bytes) + " bytes";
+}
+
+std::string ReportsText(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " report" : " reports");
+}
+
 }  // namespace
 
-std::unique_ptr<AnalyticsQueue> AnalyticsQueue::Open(const fs::path& file) {
+std::size_t QueuedBytes(const QueuedReport& report) {
+  return report.id.size() + report.name.size() + report.fields.size();
+}
+
+std::unique_ptr<AnalyticsQueue> AnalyticsQueue::Open(const fs::path& file, QueueBounds bounds) {
+  std::unique_ptr<AnalyticsQueue> queue = OpenUnbounded(file);
+  queue->_bounds = bounds;
+  if (queue->_db == nullptr) return queue;
+  if (queue->_rows <= bounds.reports && queue->_bytes <= bounds.bytes) return queue;
+  std::size_t dropped = 0;
+  std::size_t rows = queue->_rows;
+  std::size_t bytes = queue->_bytes;
+  int rc = SqliteExec(queue->_db, "BEGIN IMMEDIATE");
+  if (rc == SQLITE_OK) rc = queue->MakeRoom(0, 0, rows, bytes, dropped);
+  if (rc == SQLITE_OK) rc = SqliteExec(queue->_db, "COMMIT");
+  if (rc != SQLITE_OK) {
+    const std::string reason = sqlite3_errmsg(queue->_db);
+    SqliteExec(queue->_db, "ROLLBACK");
+    Log::Error("Analytics queue holds more than " + BoundsText(bounds) +
+               " and its oldest reports could not be dropped (" + reason + ")");
+    return queue;
+  }
+  queue->_rows = rows;
+  queue->_bytes = bytes;
+  Log::Warning("Analytics queue held more than " + BoundsText(bounds) + "; dropped the oldest " +
+               ReportsText(dropped));
+  return queue;
+}
+
+std::unique_ptr<AnalyticsQueue> AnalyticsQueue::OpenUnbounded(const fs::path& file) {
   std::unique_ptr<AnalyticsQueue> queue(new AnalyticsQueue());
   const auto inMemory = [&](const std::string& why) {
     Log::Error("Analytics queue " + file.string() + " " + why +
@@ -129,36 +171,107 @@ std::string AnalyticsQueue::Connect(const fs::path& file, bool& damaged) {
   rc = sqlite3_prepare_v3(_db, "INSERT INTO reports (id, name, time, fields) VALUES (?, ?, ?, ?)",
                           -1, SQLITE_PREPARE_PERSISTENT, &_insert, nullptr);
   if (rc != SQLITE_OK) return failure(rc);
-  rc = sqlite3_prepare_v3(_db, "DELETE FROM reports WHERE id = ?", -1, SQLITE_PREPARE_PERSISTENT,
-                          &_delete, nullptr);
+  rc = sqlite3_prepare_v3(_db, "DELETE FROM reports WHERE id = ? RETURNING " FF_ROW_BYTES, -1,
+                          SQLITE_PREPARE_PERSISTENT, &_delete, nullptr);
   if (rc != SQLITE_OK) return failure(rc);
-  std::size_t rows = 0;
-  rc = SqliteQuery(_db, "SELECT count(*) FROM reports", [&](sqlite3_stmt* row) {
-    rows = static_cast<std::size_t>(sqlite3_column_int64(row, 0));
-  });
+  rc = sqlite3_prepare_v3(_db,
+                          "DELETE FROM reports WHERE seq IN (SELECT seq FROM reports ORDER BY seq "
+                          "LIMIT ?) RETURNING " FF_ROW_BYTES,
+                          -1, SQLITE_PREPARE_PERSISTENT, &_dropOldest, nullptr);
   if (rc != SQLITE_OK) return failure(rc);
-  _rows = rows;
+  rc = Recount();
+  if (rc != SQLITE_OK) return failure(rc);
   sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   _path = file;
   return {};
 }
 
+int AnalyticsQueue::Recount() {
+  std::size_t rows = 0;
+  std::size_t bytes = 0;
+  const int rc =
+      SqliteQuery(_db, "SELECT count(*), coalesce(sum(" FF_ROW_BYTES "), 0) FROM reports",
+                  [&](sqlite3_stmt* row) {
+                    rows = static_cast<std::size_t>(sqlite3_column_int64(row, 0));
+                    bytes = static_cast<std::size_t>(sqlite3_column_int64(row, 1));
+                  });
+  if (rc == SQLITE_OK) {
+    _rows = rows;
+    _bytes = bytes;
+  }
+  return rc;
+}
+
 void AnalyticsQueue::Disconnect() {
   sqlite3_finalize(_insert);
   sqlite3_finalize(_delete);
+  sqlite3_finalize(_dropOldest);
   _insert = nullptr;
   _delete = nullptr;
+  _dropOldest = nullptr;
   sqlite3_close(_db);
   _db = nullptr;
   _rows = 0;
+  _bytes = 0;
   _path.clear();
 }
 
-std::string AnalyticsQueue::Append(const QueuedReport& report) {
+int AnalyticsQueue::StepDeletion(sqlite3_stmt* statement, std::size_t& rows, std::size_t& bytes) {
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    ++rows;
+    bytes += static_cast<std::size_t>(sqlite3_column_int64(statement, 0));
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int AnalyticsQueue::MakeRoom(std::size_t incomingBytes, std::size_t incomingReports,
+                             std::size_t& rows, std::size_t& bytes, std::size_t& dropped) {
+  const auto drop = [&](std::size_t count) {
+    std::size_t goneRows = 0;
+    std::size_t goneBytes = 0;
+    int rc = sqlite3_bind_int64(_dropOldest, 1, static_cast<sqlite3_int64>(count));
+    if (rc == SQLITE_OK) rc = StepDeletion(_dropOldest, goneRows, goneBytes);
+    rows -= std::min(rows, goneRows);
+    bytes -= std::min(bytes, goneBytes);
+    dropped += goneRows;
+    // An empty queue that still counts bytes was counted wrong; stop rather than loop.
+    if (rc == SQLITE_OK && goneRows == 0) bytes = 0;
+    return rc;
+  };
+  if (rows + incomingReports > _bounds.reports) {
+    const int rc = drop(rows + incomingReports - _bounds.reports);
+    if (rc != SQLITE_OK) return rc;
+  }
+  // Reports differ in size: drop one at a time until the newcomer fits.
+  while (bytes + incomingBytes > _bounds.bytes && rows > 0) {
+    const int rc = drop(1);
+    if (rc != SQLITE_OK) return rc;
+  }
+  return SQLITE_OK;
+}
+
+std::string AnalyticsQueue::Append(const QueuedReport& report, std::size_t& dropped) {
+  dropped = 0;
   std::lock_guard lock(_mutex);
   if (_insert == nullptr) return "the queue is not open";
-  int rc = sqlite3_bind_text(_insert, 1, SqliteBytes(report.id), static_cast<int>(report.id.size()),
-                             SQLITE_STATIC);
+  const std::size_t size = QueuedBytes(report);
+  if (size > _bounds.bytes) {
+    return std::to_string(size) + " bytes, more than the queue's bound of " +
+           std::to_string(_bounds.bytes);
+  }
+  // One transaction: the new report and the room made for it are on disk together or not at all.
+  if (SqliteExec(_db, "BEGIN IMMEDIATE") != SQLITE_OK) return sqlite3_errmsg(_db);
+  std::size_t rows = _rows;
+  std::size_t bytes = _bytes;
+  std::size_t gone = 0;
+  int rc = MakeRoom(size, 1, rows, bytes, gone);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_bind_text(_insert, 1, SqliteBytes(report.id), static_cast<int>(report.id.size()),
+                           SQLITE_STATIC);
+  }
   if (rc == SQLITE_OK) {
     rc = sqlite3_bind_text64(_insert, 2, SqliteBytes(report.name), report.name.size(),
                              SQLITE_STATIC, SQLITE_UTF8);
@@ -168,15 +281,23 @@ std::string AnalyticsQueue::Append(const QueuedReport& report) {
     rc = sqlite3_bind_text64(_insert, 4, SqliteBytes(report.fields), report.fields.size(),
                              SQLITE_STATIC, SQLITE_UTF8);
   }
-  if (rc != SQLITE_OK) {
+  if (rc == SQLITE_OK) {
+    rc = StepOnce(_insert);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  } else {
     sqlite3_reset(_insert);
     sqlite3_clear_bindings(_insert);
-    return sqlite3_errstr(rc);
   }
-  // Autocommit: the insert is its own transaction, synced before sqlite3_step returns.
-  rc = StepOnce(_insert);
-  if (rc != SQLITE_DONE) return sqlite3_errmsg(_db);
-  ++_rows;
+  // The commit is synced before it returns.
+  if (rc == SQLITE_OK) rc = SqliteExec(_db, "COMMIT");
+  if (rc != SQLITE_OK) {
+    const std::string reason = sqlite3_errmsg(_db);
+    SqliteExec(_db, "ROLLBACK");
+    return reason;
+  }
+  _rows = rows + 1;
+  _bytes = bytes + size;
+  dropped = gone;
   return {};
 }
 
@@ -214,23 +335,24 @@ std::string AnalyticsQueue::Delete(const std::set<std::string>& ids) {
   if (_delete == nullptr) return "the queue is not open";
   if (SqliteExec(_db, "BEGIN IMMEDIATE") != SQLITE_OK) return sqlite3_errmsg(_db);
   std::size_t deleted = 0;
+  std::size_t deletedBytes = 0;
   for (const std::string& id : ids) {
     int rc =
         sqlite3_bind_text(_delete, 1, SqliteBytes(id), static_cast<int>(id.size()), SQLITE_STATIC);
-    if (rc == SQLITE_OK) rc = StepOnce(_delete);
-    if (rc != SQLITE_DONE) {
+    if (rc == SQLITE_OK) rc = StepDeletion(_delete, deleted, deletedBytes);
+    if (rc != SQLITE_OK) {
       const std::string reason = sqlite3_errmsg(_db);
       SqliteExec(_db, "ROLLBACK");
       return reason;
     }
-    deleted += static_cast<std::size_t>(sqlite3_changes(_db));
   }
   if (SqliteExec(_db, "COMMIT") != SQLITE_OK) {
     const std::string reason = sqlite3_errmsg(_db);
     SqliteExec(_db, "ROLLBACK");
     return reason;
   }
-  _rows -= deleted;
+  _rows -= std::min<std::size_t>(_rows, deleted);
+  _bytes -= std::min<std::size_t>(_bytes, deletedBytes);
   return {};
 }
 

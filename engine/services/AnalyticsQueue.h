@@ -24,18 +24,31 @@ struct QueuedReport {
   std::string fields;       // JSON text of an object
 };
 
+/// What the queue may hold; past either bound the oldest reports make room for the new one.
+struct QueueBounds {
+  std::size_t reports = 0;
+  std::size_t bytes = 0;  // of ids, names and fields
+};
+
+/// The bytes a report counts against QueueBounds::bytes.
+std::size_t QueuedBytes(const QueuedReport& report);
+
 class AnalyticsQueue {
  public:
   /// Opens (creating when absent) the queue at `file`; empty: in memory. Never fails: a damaged
   /// or foreign file is reported, set aside (renamed) and replaced by an empty queue; a file out
   /// of reach is reported and a queue in memory serves. Main thread (it writes log lines).
-  static std::unique_ptr<AnalyticsQueue> Open(const std::filesystem::path& file);
+  /// A queue left over its bounds by an earlier run loses its oldest reports, with one line.
+  static std::unique_ptr<AnalyticsQueue> Open(const std::filesystem::path& file,
+                                              QueueBounds bounds);
   ~AnalyticsQueue();
   AnalyticsQueue(const AnalyticsQueue&) = delete;
   AnalyticsQueue& operator=(const AnalyticsQueue&) = delete;
 
-  /// Appends in one transaction, on disk when it returns. Empty on success, else the reason.
-  std::string Append(const QueuedReport& report);
+  /// Appends in one transaction, on disk when it returns, dropping the oldest reports when the
+  /// queue would go past its bounds (`dropped` says how many). Empty on success, else the reason
+  /// (nothing changed); a report larger than the byte bound is refused.
+  std::string Append(const QueuedReport& report, std::size_t& dropped);
   /// Up to `count` of the oldest reports whose ids are not in `skip`, oldest first.
   std::vector<QueuedReport> Oldest(std::size_t count, const std::set<std::string>& skip,
                                    std::string& error);
@@ -43,6 +56,9 @@ class AnalyticsQueue {
   std::string Delete(const std::set<std::string>& ids);
   /// Reports in the queue.
   std::size_t size() const { return _rows; }
+  /// Bytes of the reports in the queue, as QueuedBytes counts them.
+  std::size_t bytes() const { return _bytes; }
+  const QueueBounds& bounds() const { return _bounds; }
   /// The queue file; empty when in memory.
   const std::filesystem::path& path() const { return _path; }
 
@@ -50,12 +66,22 @@ class AnalyticsQueue {
   AnalyticsQueue() = default;
   std::string Connect(const std::filesystem::path& file, bool& damaged);
   void Disconnect();
+  static std::unique_ptr<AnalyticsQueue> OpenUnbounded(const std::filesystem::path& file);
+  int Recount();
+  // Within a transaction: drops the oldest reports until `incoming` more fit the bounds. `rows`
+  // and `bytes` come in as the queue's and leave as what remains; `dropped` adds the count.
+  int MakeRoom(std::size_t incomingBytes, std::size_t incomingReports, std::size_t& rows,
+               std::size_t& bytes, std::size_t& dropped);
+  int StepDeletion(sqlite3_stmt* statement, std::size_t& rows, std::size_t& bytes);
 
   mutable std::mutex _mutex;
   sqlite3* _db = nullptr;
   sqlite3_stmt* _insert = nullptr;
   sqlite3_stmt* _delete = nullptr;
+  sqlite3_stmt* _dropOldest = nullptr;
+  QueueBounds _bounds;
   std::atomic<std::size_t> _rows = 0;
+  std::atomic<std::size_t> _bytes = 0;
   std::filesystem::path _path;
 };
 

@@ -44,7 +44,8 @@ TEST(AnalyticManagerNew, ReportsLevelProgressInOrderWithTheStoredLevel) {
     core->StartGame();  // one more
   }
   std::string error;
-  auto reports = engine::detail::AnalyticsQueue::Open(queue)->Oldest(100, {}, error);
+  auto reports =
+      engine::detail::AnalyticsQueue::Open(queue, {1000, 1 << 20})->Oldest(100, {}, error);
   std::vector<std::string> seen;
   for (const auto& r : reports)
     seen.push_back(r.name + (r.fields == "{}" ? "" : " " + r.fields));

@@ -115,7 +115,9 @@ class AnalyticsTest : public ::testing::Test {
   }
 
   /// A new run of the game: a fresh world whose sink uses the queue file.
-  Analytics& Run(std::string endpoint, int batchSize = 20) {
+  Analytics& Run(std::string endpoint, int batchSize = 20,
+                 std::size_t maxReports = kMaxQueuedReports,
+                 std::size_t maxBytes = kMaxQueuedBytes) {
     world.reset();
     world = std::make_unique<World>();
     Analytics& analytics = world->Service<Analytics>();
@@ -126,9 +128,25 @@ class AnalyticsTest : public ::testing::Test {
     options.retryDelay = 0.02f;
     options.maxRetryDelay = 0.1f;
     options.timeout = 2.0f;
+    options.maxQueuedReports = maxReports;
+    options.maxQueuedBytes = maxBytes;
     analytics.Configure(options);
     analytics.Initialize();
     return analytics;
+  }
+
+  /// The ids in the queue file, oldest first.
+  std::vector<std::string> QueuedIds() const {
+    std::vector<std::string> ids;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(queueFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id FROM reports ORDER BY seq", -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+      ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return ids;
   }
 
   fs::path queueFile;
@@ -358,6 +376,96 @@ TEST_F(AnalyticsTest, RefusedReportsAreNotQueued) {
   }
   EXPECT_EQ(analytics.pendingCount(), 0u);
   EXPECT_FALSE(analytics.Report("gameplayStarted", nullptr).empty());  // null fields count as {}
+}
+
+// Each report below counts 32 (id) + 1 (name) + its fields' text towards the byte bound.
+TEST_F(AnalyticsTest, AFullQueueDropsItsOldestReportsWithOneLine) {
+  const std::string small = "{}";                                        // 35 bytes
+  const std::string large = "{\"x\":\"" + std::string(52, 'x') + "\"}";  // 93 bytes
+  const struct {
+    const char* what;
+    std::size_t maxReports;
+    std::size_t maxBytes;
+    std::vector<std::string> fields;  // reported in turn
+    std::vector<int> kept;            // indices into fields, oldest first
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"under both bounds", 3, 1000, {small, small, small}, {0, 1, 2}, {}},
+      {"one past the count",
+       3,
+       1000,
+       {small, small, small, small},
+       {1, 2, 3},
+       {"Analytics queue is full (3 reports or 1000 bytes); dropped the oldest 1 report to make "
+        "room"}},
+      {"further drops are counted at the end",
+       2,
+       1000,
+       {small, small, small, small, small},
+       {3, 4},
+       {"Analytics queue is full (2 reports or 1000 bytes); dropped the oldest 1 report to make "
+        "room",
+        "Analytics dropped 2 more of its oldest queued reports this run to stay within its "
+        "bounds"}},
+      {"one past the bytes", 10, 105, {small, small, small}, {0, 1, 2}, {}},
+      {"past the bytes",
+       10,
+       104,
+       {small, small, small},
+       {1, 2},
+       {"Analytics queue is full (10 reports or 104 bytes); dropped the oldest 1 report to make "
+        "room"}},
+      {"a large report takes the room of several",
+       10,
+       130,
+       {small, small, small, large},
+       {2, 3},
+       {"Analytics queue is full (10 reports or 130 bytes); dropped the oldest 2 reports to make "
+        "room"}},
+      {"a report larger than the bound is refused",
+       10,
+       92,
+       {small, large, small},
+       {0, 2},
+       {"Analytics could not queue report \"r\" (93 bytes, more than the queue's bound of 92)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.reset();
+    fs::remove(queueFile);
+    log.Clear();
+    Analytics& analytics = Run("", 20, c.maxReports, c.maxBytes);
+    std::vector<std::string> ids;
+    for (const std::string& fields : c.fields)
+      ids.push_back(analytics.Report("r", nlohmann::json::parse(fields)));
+    std::vector<std::string> kept;
+    for (int index : c.kept)
+      kept.push_back(ids[static_cast<std::size_t>(index)]);
+    EXPECT_EQ(analytics.pendingCount(), kept.size());
+    world.reset();
+    EXPECT_EQ(QueuedIds(), kept);
+    std::vector<std::string> lines;
+    for (const LogLine& line : log.lines())
+      lines.push_back(line.text);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+TEST_F(AnalyticsTest, AQueueLeftOverItsBoundsLosesItsOldestReportsAtOpen) {
+  Analytics& first = Run("");
+  std::vector<std::string> ids;
+  for (int i = 0; i < 5; ++i)
+    ids.push_back(first.Report("levelStarted", {{"level", i}}));
+  world.reset();
+
+  Endpoint endpoint;
+  Analytics& analytics = Run(endpoint.Url(), 20, 2, 1000);
+  EXPECT_TRUE(log.Has(LogLevel::Warning,
+                      "Analytics queue held more than 2 reports and 1000 bytes; dropped the "
+                      "oldest 3 reports"));
+  EXPECT_EQ(log.Count(), 1u);
+  ASSERT_TRUE(analytics.Flush(5.0f));
+  EXPECT_THAT(endpoint.DeliveredIds(), ElementsAre(ids[3], ids[4]));
 }
 
 }  // namespace
