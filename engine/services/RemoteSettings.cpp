@@ -256,35 +256,57 @@ bool RemoteSettings::HasKey(std::string_view key) const {
   return Find(key) != nullptr;
 }
 
+namespace {
+
+// A number past the type's range is a fault in the payload, not a value: it gets the caller's
+// default and says so (0 would pass for a deliberate value).
+void WarnOutOfRange(std::string_view key, const nlohmann::ordered_json& value, const char* type,
+                    const std::string& defaultText) {
+  Log::Warning("Remote value " + std::string(key) + " = " + Dump(value) + " is out of the " + type +
+               " range; using the default " + defaultText);
+}
+
+}  // namespace
+
 int RemoteSettings::GetInt(std::string_view key, int defaultValue) const {
   const nlohmann::ordered_json* value = Find(key);
   if (value == nullptr) return defaultValue;
+  if (!value->is_number()) return 0;
   constexpr auto kMin = std::numeric_limits<int>::min();
   constexpr auto kMax = std::numeric_limits<int>::max();
+  bool inRange = false;
+  int result = 0;
   if (value->is_number_unsigned()) {
     const auto number = value->get<std::uint64_t>();
-    return number <= static_cast<std::uint64_t>(kMax) ? static_cast<int>(number) : 0;
-  }
-  if (value->is_number_integer()) {
+    inRange = number <= static_cast<std::uint64_t>(kMax);
+    if (inRange) result = static_cast<int>(number);
+  } else if (value->is_number_integer()) {
     const auto number = value->get<std::int64_t>();
-    return number >= kMin && number <= kMax ? static_cast<int>(number) : 0;
-  }
-  if (value->is_number_float()) {
-    // Some writers emit every number as a float: 5.0 still means 5.
+    inRange = number >= kMin && number <= kMax;
+    if (inRange) result = static_cast<int>(number);
+  } else {
+    // Some writers emit every number as a float: 5.0 still means 5; 2.5 is no integer at all.
     const double number = value->get<double>();
-    return number == std::trunc(number) && number >= kMin && number <= kMax
-               ? static_cast<int>(number)
-               : 0;
+    inRange = number >= kMin && number <= kMax;
+    if (inRange && number != std::trunc(number)) return 0;
+    if (inRange) result = static_cast<int>(number);
   }
-  return 0;
+  if (!inRange) {
+    WarnOutOfRange(key, *value, "integer", std::to_string(defaultValue));
+    return defaultValue;
+  }
+  return result;
 }
 
 float RemoteSettings::GetFloat(std::string_view key, float defaultValue) const {
   const nlohmann::ordered_json* value = Find(key);
   if (value == nullptr || !value->is_number()) return defaultValue;
   const double number = value->get<double>();
-  return std::abs(number) <= std::numeric_limits<float>::max() ? static_cast<float>(number)
-                                                               : defaultValue;
+  if (std::abs(number) > std::numeric_limits<float>::max()) {
+    WarnOutOfRange(key, *value, "float", NumberText(defaultValue));
+    return defaultValue;
+  }
+  return static_cast<float>(number);
 }
 
 std::string RemoteSettings::GetString(std::string_view key, std::string_view defaultValue) const {

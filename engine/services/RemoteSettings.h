@@ -69,9 +69,11 @@ class RemoteSettings final : public WorldService, public WorldSystem {
   // Reads of the application configuration. An absent key gives the caller's default and writes
   // no line (the game's own getters say what a missing key means to them).
   bool HasKey(std::string_view key) const;
-  /// An integer in the int range (a whole-numbered float too); any other value gives 0.
+  /// An integer (a whole-numbered float too); a number past the int range gives `defaultValue`
+  /// with a warning line; any other value gives 0.
   int GetInt(std::string_view key, int defaultValue) const;
-  /// Any number within the float range; any other value gives `defaultValue`.
+  /// Any number; past the float range `defaultValue` with a warning line; any other value gives
+  /// `defaultValue`.
   float GetFloat(std::string_view key, float defaultValue) const;
   /// A string; any other value gives "".
   std::string GetString(std::string_view key, std::string_view defaultValue) const;

@@ -196,7 +196,7 @@ TEST_F(StartupTest, ALateFetchUnloadsTheLoadingSceneOnceTheMainSceneIsIn) {
 TEST_F(StartupTest, GettersWarnForMissingKeysAndReadVectors) {
   Write("content/remote_defaults.json",
         R"({ "count": 3, "speed": 1.5, "on": true, "name": "x", "half": "{\"x\":1,\"y\":2}",
-             "bad": "{\"x\":\"one\"}", "list": [1, 2] })");
+             "bad": "{\"x\":\"one\"}", "list": [1, 2], "huge": 1e300 })");
   Boot("");
   RunStartUp();
   engine::LogCapture log;
@@ -205,7 +205,11 @@ TEST_F(StartupTest, GettersWarnForMissingKeysAndReadVectors) {
   EXPECT_TRUE(log.Has(LogLevel::Warning, "Key not found: missing"));
   EXPECT_EQ(remote.GetFloat("missing", 2.5f), 2.5f);
   EXPECT_EQ(remote.GetInt("count", -1), 3);
-  EXPECT_EQ(remote.GetInt("name", -1), 0);  // present but not a number
+  EXPECT_EQ(remote.GetInt("name", -1), 0);   // present but not a number
+  EXPECT_EQ(remote.GetInt("huge", -1), -1);  // a number, but no int
+  EXPECT_TRUE(
+      log.Has(LogLevel::Warning,
+              "Remote value huge = 1e+300 is out of the integer range; using the default -1"));
   EXPECT_EQ(remote.GetFloat("speed", 0), 1.5f);
   EXPECT_TRUE(remote.GetBool("on", false));
   EXPECT_EQ(remote.GetVector3("half", glm::vec3(9)), glm::vec3(1, 2, 0));
@@ -213,7 +217,7 @@ TEST_F(StartupTest, GettersWarnForMissingKeysAndReadVectors) {
   EXPECT_TRUE(log.Has(LogLevel::Error, "Vector data is not valid: bad"));
   EXPECT_EQ(*remote.GetStats(),
             "count: 3\nspeed: 1.5\non: true\nname: x\nhalf: {\"x\":1,\"y\":2}\nbad: "
-            "{\"x\":\"one\"}\nlist: [1,2]\n");
+            "{\"x\":\"one\"}\nlist: [1,2]\nhuge: 1e+300\n");
   remote.showDebugLogs = false;
   EXPECT_FALSE(remote.GetStats().has_value());
 }

@@ -349,7 +349,7 @@ TEST_F(RemoteSettingsTest, ReadsFollowTheTypeOfEachValue) {
     "beyondFloat": 1e300, "text": "hello", "funnel": "{\"levelKeys\":[\"a\"]}", "flag": true,
     "object": {"x": 1, "y": 2}, "array": [1, "a"], "nothing": null,
     "beyondInt64": 123456789012345678901234567890, "belowInt64": -9223372036854775809,
-    "underflow": 1e-400})");
+    "underflow": 1e-400, "hugeWhole": 1e300, "belowInt": -2147483649})");
   RemoteSettings& settings = Settings("");
   FetchAndWait(settings);
   ASSERT_EQ(log.Count(), 0u);
@@ -362,23 +362,26 @@ TEST_F(RemoteSettingsTest, ReadsFollowTheTypeOfEachValue) {
     bool asBool;
     const char* asText;
   } rows[] = {
-      // key, GetInt, GetFloat (-1 is the default: unreadable), GetString, GetBool, GetJson text
+      // key, GetInt, GetFloat (-1 is the default: unreadable or out of range), GetString,
+      // GetBool, GetJson text
       {"int", 42, 42.0f, "", false, "42"},
       {"negative", -7, -7.0f, "", false, "-7"},
       {"float", 0, 2.5f, "", false, "2.5"},
       {"wholeFloat", 3, 3.0f, "", false, "3.0"},
-      {"beyondInt", 0, 3e9f, "", false, "3000000000"},
-      {"beyondFloat", 0, -1.0f, "", false, "1e+300"},
+      {"beyondInt", -1, 3e9f, "", false, "3000000000"},
+      {"beyondFloat", -1, -1.0f, "", false, "1e+300"},
       {"text", 0, -1.0f, "hello", false, "hello"},
       {"funnel", 0, -1.0f, R"({"levelKeys":["a"]})", false, R"({"levelKeys":["a"]})"},
       {"flag", 0, -1.0f, "", true, "true"},
       {"object", 0, -1.0f, "", false, R"({"x":1,"y":2})"},
       {"array", 0, -1.0f, "", false, R"([1,"a"])"},
       {"nothing", 0, -1.0f, "", false, "null"},
-      // Past the 64-bit integers a number is read as a double; past the doubles, as zero.
-      {"beyondInt64", 0, 1.2345679e29f, "", false, "1.2345678901234568e+29"},
-      {"belowInt64", 0, -9.223372e18f, "", false, "-9.223372036854776e+18"},
+      // Past the 64-bit integers a number is read as a double; below the doubles, as zero.
+      {"beyondInt64", -1, 1.2345679e29f, "", false, "1.2345678901234568e+29"},
+      {"belowInt64", -1, -9.223372e18f, "", false, "-9.223372036854776e+18"},
       {"underflow", 0, 0.0f, "", false, "0.0"},
+      {"hugeWhole", -1, -1.0f, "", false, "1e+300"},
+      {"belowInt", -1, -2.147483649e9f, "", false, "-2147483649"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.key);
@@ -393,7 +396,16 @@ TEST_F(RemoteSettingsTest, ReadsFollowTheTypeOfEachValue) {
   EXPECT_THAT(settings.GetKeys(),
               ElementsAre("int", "negative", "float", "wholeFloat", "beyondInt", "beyondFloat",
                           "text", "funnel", "flag", "object", "array", "nothing", "beyondInt64",
-                          "belowInt64", "underflow"));
+                          "belowInt64", "underflow", "hugeWhole", "belowInt"));
+  // One warning for each read past a type's range, naming the key, the value and the default.
+  EXPECT_EQ(log.Count(LogLevel::Warning), 8u);
+  EXPECT_TRUE(log.Has(LogLevel::Warning,
+                      "Remote value hugeWhole = 1e+300 is out of the integer range; using the "
+                      "default -1"));
+  EXPECT_TRUE(log.Has(LogLevel::Warning,
+                      "Remote value beyondFloat = 1e+300 is out of the float range; using the "
+                      "default -1"));
+  log.Clear();
 
   EXPECT_FALSE(settings.HasKey("missing"));
   EXPECT_EQ(settings.GetInt("missing", -1), -1);
