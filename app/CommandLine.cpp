@@ -1,9 +1,17 @@
 #include "app/CommandLine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
@@ -86,7 +94,35 @@ std::unique_ptr<CLI::App> MakeParser(CommandLine& cl, NumberTexts& numbers) {
   return app;
 }
 
+// Why `file` cannot be written, or nothing. Tries it for real (permission bits say nothing for
+// root or a read-only mount): an existing file is opened for appending and left as it was, a new
+// one is made and removed again.
+std::optional<std::string> CannotWrite(const std::string& file) {
+  namespace fs = std::filesystem;
+  const fs::path path(file);
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return "is a folder";
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (!fs::is_directory(folder, ec)) return "the folder " + folder.string() + " does not exist";
+  const bool existed = fs::exists(path, ec);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | (existed ? 0 : O_CREAT | O_EXCL), 0644);
+  if (fd < 0) return std::string("cannot be written (") + std::strerror(errno) + ")";
+  ::close(fd);
+  if (!existed) fs::remove(path, ec);
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> CheckOutputPaths(const CommandLine& commandLine) {
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--report", &commandLine.reportFile}, {"--record", &commandLine.recordFile}};
+  for (const auto& [option, file] : outputs) {
+    if (file->empty()) continue;
+    if (auto why = CannotWrite(*file)) return std::string(option) + " " + *file + ": " + *why;
+  }
+  return std::nullopt;
+}
 
 std::string UsageText() {
   CommandLine cl;

@@ -37,6 +37,10 @@ struct CommandLine {
 /// `help` set. Reads no environment: the variables are the session's fallbacks.
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             std::string& error);
+/// Checks that the files the run writes at its end (--report, --record) can be written, before
+/// anything plays: their folder exists and takes a new file. Nothing, or one line for the user
+/// that names the option and the path. The check leaves an existing file as it was.
+std::optional<std::string> CheckOutputPaths(const CommandLine& commandLine);
 /// The --help text: every option with what it takes.
 std::string UsageText();
 

@@ -25,6 +25,11 @@ int main(int argc, char** argv) {
     std::fputs(app::UsageText().c_str(), stdout);
     return 0;
   }
+  // A report or recording that could not be written would be found lost only after the run.
+  if (const auto bad = app::CheckOutputPaths(*cl)) {
+    std::fprintf(stderr, "fingerfire: %s\n", bad->c_str());
+    return 2;
+  }
 
   // A screenshot needs a GL context even with --headless; it makes a hidden one.
   const bool screenshot = !cl->screenshotFile.empty();

@@ -2,8 +2,13 @@
 // and its range.
 #include "app/CommandLine.h"
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -114,3 +119,46 @@ TEST(CommandLineTest, AnOptionWithoutItsValueIsNamed) {
 }
 
 }  // namespace
+
+// The files written at the end are tried at the start: a mistyped folder is a command-line fault
+// found before anything plays, and the check leaves no trace.
+TEST(CommandLineTest, OutputPathsThatCannotBeWrittenAreNamedBeforeTheRun) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("ff_outputs_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string existing = (dir / "kept.json").string();
+  std::ofstream(existing) << "old";
+  const std::string fresh = (dir / "new.json").string();
+  const std::string missing = (dir / "no" / "such" / "r.json").string();
+  struct Case {
+    std::string option, file, error;  // empty error: accepted
+  };
+  const Case cases[] = {
+      {"--report", fresh, ""},
+      {"--record", existing, ""},
+      {"--report", missing,
+       "--report " + missing + ": the folder " + (dir / "no" / "such").string() +
+           " does not exist"},
+      {"--record", missing,
+       "--record " + missing + ": the folder " + (dir / "no" / "such").string() +
+           " does not exist"},
+      {"--report", dir.string(), "--report " + dir.string() + ": is a folder"},
+      // Not even root may make a file there.
+      {"--record", "/proc/ff_rec.json", "--record /proc/ff_rec.json: cannot be written ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option + " " + c.file);
+    const std::optional<std::string> error = app::CheckOutputPaths(Parse({c.option, c.file}));
+    if (c.error.empty()) {
+      EXPECT_FALSE(error) << *error;
+    } else {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->substr(0, c.error.size()), c.error);
+    }
+  }
+  EXPECT_FALSE(fs::exists(fresh));
+  std::string kept;
+  std::getline(std::ifstream(existing), kept);
+  EXPECT_EQ(kept, "old");
+  fs::remove_all(dir);
+}

@@ -86,13 +86,20 @@ run_replay autopilot_replayed "$work/auto_rec.json"
 diff <(grep -v frameMs "$work/autopilot.json") <(grep -v frameMs "$work/autopilot_replayed.json") > /dev/null \
   || fail "the autopilot's replay differs: $(cat "$work/autopilot.json") vs $(cat "$work/autopilot_replayed.json")"
 
-# A recording that cannot be written where asked is kept in the data folder, with status 1.
-if "$game" --headless --frames 10 --data-dir "$work/data7" --replay "$work/drag.json" \
-  --record "$work/no/such/dir/rec.json" 2> "$work/log7.txt"; then
-  fail "an unwritable --record path was accepted"
-fi
-grep -q "^\[info\] Kept the recording in $work/data7/unsaved_recording.json instead$" "$work/log7.txt" \
-  || fail "the recording was not kept: $(cat "$work/log7.txt")"
+# A report or recording whose folder is missing is refused before anything plays: status 2, one
+# line naming the option and the path, the data folder untouched.
+for option in --report --record; do
+  set +e
+  "$game" --headless --frames 10 --data-dir "$work/data7" --replay "$work/drag.json" \
+    "$option" "$work/no/such/dir/out.json" 2> "$work/log7.txt"
+  status=$?
+  set -e
+  [ "$status" = 2 ] || fail "an unwritable $option path gave status $status: $(cat "$work/log7.txt")"
+  grep -q "^fingerfire: $option $work/no/such/dir/out.json: the folder $work/no/such/dir does not exist$" \
+    "$work/log7.txt" || fail "no line naming $option and its path: $(cat "$work/log7.txt")"
+  [ "$(wc -l < "$work/log7.txt")" = 1 ] || fail "more than one line: $(cat "$work/log7.txt")"
+  [ ! -e "$work/data7" ] || fail "the refused run touched its data folder"
+done
 
 # A damaged replay stops the run before it starts: an error line, status 1, nothing stored.
 echo '{ "version": 1, "events": [ { "time": "soon" } ] }' > "$work/bad.json"
