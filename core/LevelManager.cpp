@@ -111,14 +111,29 @@ void LevelManager::ApplyLevelFunnel() {
                            " is used twice; the first is kept");
     }
   }
+  if (parsed.levelKeys.empty()) {
+    engine::Log::Error("The level funnel names no level; keeping the designer's levels");
+    return;
+  }
   std::vector<const Data::LevelData*> levels;
+  const std::string* unknown = nullptr;  // the first name no level has
   for (const std::string& key : parsed.levelKeys) {
     const auto it = byName.find(key);
-    if (it == byName.end()) {
-      engine::Log::Warning("There is no level defined with key " + key);
-      return;
+    if (it != byName.end()) {
+      levels.push_back(it->second);
+    } else if (unknown == nullptr) {
+      unknown = &key;
     }
-    levels.push_back(it->second);
+  }
+  if (levels.empty()) {
+    engine::Log::Error("The level funnel names no known level (first: \"" + *unknown +
+                       "\"); keeping the designer's levels");
+    return;
+  }
+  // One unknown name is taken for a typo: the whole list is refused rather than played short.
+  if (unknown != nullptr) {
+    engine::Log::Warning("There is no level defined with key " + *unknown);
+    return;
   }
   Levels = std::move(levels);
 }

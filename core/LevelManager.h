@@ -4,7 +4,7 @@
 //
 // Past the last level either a tail of the list repeats (remote "repeatStartLevelIndex") or a
 // random level is picked and replayed until it is won. The remote level funnel may replace the
-// designer list by level names at start.
+// designer list by level names at start; a funnel that would leave no level never does.
 //
 // A run may instead hand the manager one level of its own (the program's `--level FILE`): design
 // mode. That level is built at start and built anew at every level change (so retry and next

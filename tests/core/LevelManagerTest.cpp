@@ -193,6 +193,13 @@ TEST_F(LevelManagerTest, BadFunnelsKeepTheDesignerList) {
   const Case cases[] = {
       {R"("{\"levelKeys\":[\"L1\",\"Nope\"]}")", LogLevel::Warning,
        "There is no level defined with key Nope"},
+      {R"("{\"levelKeys\":[\"L1\",\"\"]}")", LogLevel::Warning,
+       "There is no level defined with key "},
+      // A funnel that would leave no level to play never replaces the list.
+      {R"("{\"levelKeys\":[]}")", LogLevel::Error,
+       "The level funnel names no level; keeping the designer's levels"},
+      {R"("{\"levelKeys\":[\"Nope\",\"L7\"]}")", LogLevel::Error,
+       "The level funnel names no known level (first: \"Nope\"); keeping the designer's levels"},
       {R"("not json")", LogLevel::Error,
        "The level funnel is not a JSON object; keeping the designer's levels"},
       {R"("{\"keys\":[]}")", LogLevel::Error,
@@ -209,16 +216,17 @@ TEST_F(LevelManagerTest, BadFunnelsKeepTheDesignerList) {
     remote.append(c.funnel).append(" }");
     Remote(remote);
     Build(2, 1, {"L1", "L3"});
+    ASSERT_EQ(LevelManager::Instance(), manager);  // not removed for want of levels
     EXPECT_TRUE(log.Has(c.level, c.line));
     EXPECT_EQ(manager->NumberOfTotalLevels(), 2);
     EXPECT_EQ(Placed(), 1);
   }
 }
 
-TEST_F(LevelManagerTest, AnEmptyFunnelLeavesNoLevelsAndTheManagerRemovesItself) {
-  Remote(R"({ "levelFunnel": "{\"levelKeys\":[]}" })");
+TEST_F(LevelManagerTest, WithoutLevelsTheManagerRemovesItself) {
+  Remote("{}");
   engine::LogCapture log;
-  Build(2, 0, {"L1"});
+  Build(0, 0, {"L1"});
   EXPECT_TRUE(log.Has(LogLevel::Error,
                       "There is no level assigned to level manager. You have to assign level data "
                       "to run the game."));

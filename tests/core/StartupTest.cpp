@@ -11,6 +11,7 @@
 #include "../engine/RemoteLoopbackServer.h"
 #include "core/ActionManager.h"
 #include "core/CoreTypes.h"
+#include "core/LevelManager.h"
 #include "core/RemoteConfig.h"
 #include "core/SceneLoader.h"
 #include "engine/EngineTypes.h"
@@ -161,6 +162,41 @@ TEST_F(StartupTest, TheCacheServesARunWhoseServerIsGone) {
   EXPECT_TRUE(log.Has(LogLevel::Info, kCachedLine));
   EXPECT_EQ(Remote().GetString("source", "?"), "remote");
   EXPECT_NE(world->FindSceneByBuildIndex(1), nullptr);
+}
+
+TEST_F(StartupTest, AnEmptyFunnelNeverEmptiesTheLevelsOnlineOrFromTheCache) {
+  fs::create_directories(root / "content/levels");
+  for (const char* name : {"A", "B"}) {
+    Write(std::string("content/levels/") + name + ".json", R"({ "type": "LevelData" })");
+  }
+  Write("content/scenes/main.json", R"({ "name": "Main", "buildIndex": 1, "objects": [
+    { "name": "Hub", "components": [ { "type": "ActionManager" } ] },
+    { "name": "Core", "components": [ { "type": "CoreManager" } ] },
+    { "name": "Levels", "components": [ { "type": "LevelManager",
+      "Levels": [ "levels/A.json", "levels/B.json" ],
+      "AllLevels": [ "levels/A.json", "levels/B.json" ] } ] } ] })");
+  engine::test::LoopbackServer server;
+  server.server().Post("/config", [](const httplib::Request&, httplib::Response& reply) {
+    reply.set_content(R"({ "levelFunnel": "{\"levelKeys\":[]}" })", "application/json");
+  });
+  server.Start();
+  const std::string url = server.Url("/config");
+  for (const char* line : {kRemoteLine, kCachedLine}) {
+    SCOPED_TRACE(line);
+    engine::LogCapture log;
+    Boot(url, 0.3f);
+    RunStartUp();
+    server.Stop();              // the next run has only the cache
+    world->Step(1.0f / 60.0f);  // the manager's frame before the first level
+    EXPECT_TRUE(log.Has(LogLevel::Info, line));
+    EXPECT_TRUE(
+        log.Has(LogLevel::Error, "The level funnel names no level; keeping the designer's levels"));
+    auto* levels = Managers::LevelManager::Instance();
+    ASSERT_NE(levels, nullptr);
+    EXPECT_EQ(levels->NumberOfTotalLevels(), 2);
+    EXPECT_TRUE(levels->LevelIsLoaded());
+    world.reset();
+  }
 }
 
 TEST_F(StartupTest, TheLoadingSceneStaysForTheMinimumWait) {
