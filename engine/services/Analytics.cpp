@@ -73,6 +73,7 @@ Analytics::~Analytics() {
   _wake.notify_all();
   if (_http) _http->Cancel();
   if (_worker.joinable()) _worker.join();
+  DeleteAcknowledged();
   if (_droppedSinceWarning > 0) {
     Log::Warning("Analytics dropped " + std::to_string(_droppedSinceWarning) +
                  " more of its oldest queued reports this run to stay within its bounds");
@@ -128,6 +129,11 @@ void Analytics::Initialize() {
     _pending = _queue->size();  // what earlier runs left
   }
   if (_options.endpointUrl.empty()) return;
+  const std::string failed = _queue->StartReading();
+  if (!failed.empty()) {
+    Log::Warning("Analytics sender shares the queue's connection (" + failed +
+                 "); a report may wait for it");
+  }
   _http = std::make_unique<detail::RemoteHttpRequest>();
   _worker = std::thread([this] { WorkerLoop(); });
 }
@@ -189,6 +195,8 @@ bool Analytics::Flush(float timeoutSeconds) {
         std::chrono::duration<double>(std::isfinite(timeoutSeconds) ? timeoutSeconds : 0.0f));
     empty = _sent.wait_for(lock, std::max(wait, Clock::duration::zero()),
                            [this] { return _pending == 0; });
+    lock.unlock();
+    DeleteAcknowledged();
   } else {
     std::lock_guard lock(_mutex);
     empty = _pending == 0;
@@ -198,7 +206,35 @@ bool Analytics::Flush(float timeoutSeconds) {
 }
 
 void Analytics::RunStage(World& /*world*/, FrameStage stage) {
-  if (stage == FrameStage::Input) WriteWorkerLines();
+  if (stage != FrameStage::Input) return;
+  DeleteAcknowledged();
+  WriteWorkerLines();
+}
+
+void Analytics::DeleteAcknowledged() {
+  std::vector<std::string> ids;
+  {
+    std::lock_guard lock(_mutex);
+    ids.swap(_toDelete);
+  }
+  if (ids.empty() || !_queue) return;
+  const std::string failed = _queue->Delete(std::set<std::string>(ids.begin(), ids.end()));
+  std::lock_guard lock(_mutex);
+  if (!failed.empty()) {
+    // Kept for the next frame; the sender skips them meanwhile.
+    if (!_deleteFailing) {
+      Log::Error("Analytics could not remove " + std::to_string(ids.size()) +
+                 " delivered reports from its queue (" + failed + "); trying again");
+    }
+    _deleteFailing = true;
+    _toDelete.insert(_toDelete.end(), ids.begin(), ids.end());
+    return;
+  }
+  _deleteFailing = false;
+  _awaitingDelete -= std::min(_awaitingDelete, ids.size());
+  const std::size_t queued = _queue->size();
+  _pending = queued - std::min(queued, _awaitingDelete);
+  _deletedIds.insert(_deletedIds.end(), ids.begin(), ids.end());
 }
 
 void Analytics::WriteWorkerLines() {
@@ -259,20 +295,20 @@ void Analytics::WorkerLoop() {
     if (delivered) {
       for (const detail::QueuedReport& report : batch)
         acknowledged.insert(report.id);
-      const std::string failed = _queue->Delete(acknowledged);
-      if (failed.empty()) {
-        acknowledged.clear();
-      } else {
-        lines.push_back({LogLevel::Error, "Analytics could not remove " +
-                                              std::to_string(acknowledged.size()) +
-                                              " delivered reports from its queue (" + failed +
-                                              "); trying again with the next batch"});
-      }
     }
+    // Here, not in an append: the journal must not grow while the server is away either.
+    _queue->Checkpoint();
 
     lock.lock();
-    _awaitingDelete = acknowledged.size();
+    // The main thread deletes what was acknowledged: this thread never writes the queue, so an
+    // append never waits for it.
+    for (const std::string& id : _deletedIds)
+      acknowledged.erase(id);
+    _deletedIds.clear();
     if (delivered) {
+      for (const detail::QueuedReport& report : batch)
+        _toDelete.push_back(report.id);
+      _awaitingDelete += batch.size();
       const std::size_t queued = _queue->size();
       _pending = queued - std::min(queued, _awaitingDelete);
       if (failing) {
@@ -295,7 +331,8 @@ void Analytics::WorkerLoop() {
     } else {
       // Nothing unacknowledged was found: the count was off (rows awaiting their delete, or a
       // report appended as we looked). Take it from the queue again, and pause before retrying.
-      _pending = _queue->size() - std::min(_queue->size(), acknowledged.size());
+      const std::size_t queued = _queue->size();
+      _pending = queued - std::min(queued, _awaitingDelete);
       nextAttempt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(delay));
     }

@@ -88,6 +88,7 @@ class Analytics final : public WorldService, public WorldSystem {
  private:
   void WorkerLoop();
   void WriteWorkerLines();
+  void DeleteAcknowledged();
 
   AnalyticsOptions _options;
   std::unique_ptr<detail::AnalyticsQueue> _queue;
@@ -96,16 +97,19 @@ class Analytics final : public WorldService, public WorldSystem {
 
   // Shared with the worker.
   mutable std::mutex _mutex;
-  std::condition_variable _wake;    // the worker waits on it for reports, flushes and the end
-  std::condition_variable _sent;    // Flush waits on it for the queue to drain
-  std::size_t _pending = 0;         // queued and not acknowledged
-  std::size_t _awaitingDelete = 0;  // acknowledged, not yet deleted from the queue
+  std::condition_variable _wake;         // the worker waits on it for reports, flushes and the end
+  std::condition_variable _sent;         // Flush waits on it for the queue to drain
+  std::size_t _pending = 0;              // queued and not acknowledged
+  std::size_t _awaitingDelete = 0;       // acknowledged, not yet deleted from the queue
+  std::vector<std::string> _toDelete;    // those ids, for the main thread to delete
+  std::vector<std::string> _deletedIds;  // deleted by the main thread; the sender may forget them
   bool _stopping = false;
   bool _sendNow = false;
   std::vector<LogLine> _workerLines;  // written on the main thread (the log is main-thread only)
 
   // Main thread only.
   bool _dropWarned = false;
+  bool _deleteFailing = false;
   std::size_t _droppedSinceWarning = 0;
 };
 

@@ -202,7 +202,34 @@ int AnalyticsQueue::Recount() {
   return rc;
 }
 
+std::string AnalyticsQueue::StartReading() {
+  if (_db == nullptr || _path.empty() || _reader != nullptr) return {};
+  int rc = sqlite3_open_v2(_path.c_str(), &_reader, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(_reader, kBusyTimeoutMs);
+  // The sender checkpoints; an append must never pay for one.
+  if (rc == SQLITE_OK) rc = sqlite3_wal_autocheckpoint(_reader, 0);
+  if (rc == SQLITE_OK) {
+    std::lock_guard lock(_mutex);
+    rc = sqlite3_wal_autocheckpoint(_db, 0);
+  }
+  if (rc == SQLITE_OK) return {};
+  const std::string reason =
+      _reader != nullptr ? sqlite3_errmsg(_reader) : std::string(sqlite3_errstr(rc));
+  sqlite3_close(_reader);
+  _reader = nullptr;
+  return reason;
+}
+
+void AnalyticsQueue::Checkpoint() {
+  if (_reader != nullptr) {
+    sqlite3_wal_checkpoint_v2(_reader, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+}
+
 void AnalyticsQueue::Disconnect() {
+  sqlite3_close(_reader);
+  _reader = nullptr;
   sqlite3_finalize(_insert);
   sqlite3_finalize(_delete);
   sqlite3_finalize(_dropOldest);
@@ -305,15 +332,16 @@ std::vector<QueuedReport> AnalyticsQueue::Oldest(std::size_t count,
                                                  const std::set<std::string>& skip,
                                                  std::string& error) {
   std::vector<QueuedReport> reports;
-  std::lock_guard lock(_mutex);
-  if (_db == nullptr) {
+  std::unique_lock lock(_mutex, std::defer_lock);
+  if (_reader == nullptr) lock.lock();
+  sqlite3* const db = _reader != nullptr ? _reader : _db;
+  if (db == nullptr) {
     error = "the queue is not open";
     return reports;
   }
   sqlite3_stmt* statement = nullptr;
-  int rc =
-      sqlite3_prepare_v2(_db, "SELECT id, name, time, fields FROM reports ORDER BY seq LIMIT ?", -1,
-                         &statement, nullptr);
+  int rc = sqlite3_prepare_v2(db, "SELECT id, name, time, fields FROM reports ORDER BY seq LIMIT ?",
+                              -1, &statement, nullptr);
   if (rc == SQLITE_OK) {
     rc = sqlite3_bind_int64(statement, 1, static_cast<sqlite3_int64>(count + skip.size()));
   }
@@ -325,7 +353,7 @@ std::vector<QueuedReport> AnalyticsQueue::Oldest(std::size_t count,
     }
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) rc = SQLITE_OK;
   }
-  if (rc != SQLITE_OK) error = sqlite3_errmsg(_db);
+  if (rc != SQLITE_OK) error = sqlite3_errmsg(db);
   sqlite3_finalize(statement);
   return reports;
 }
@@ -333,6 +361,12 @@ std::vector<QueuedReport> AnalyticsQueue::Oldest(std::size_t count,
 std::string AnalyticsQueue::Delete(const std::set<std::string>& ids) {
   std::lock_guard lock(_mutex);
   if (_delete == nullptr) return "the queue is not open";
+  // Takes effect from the next transaction; Append's commits stay synced.
+  SqliteExec(_db, "PRAGMA synchronous=NORMAL");
+  struct Resync {
+    sqlite3* db;
+    ~Resync() { SqliteExec(db, "PRAGMA synchronous=FULL"); }
+  } resync{_db};
   if (SqliteExec(_db, "BEGIN IMMEDIATE") != SQLITE_OK) return sqlite3_errmsg(_db);
   std::size_t deleted = 0;
   std::size_t deletedBytes = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The analytics sink's durable queue: one SQLite table of reports in arrival order, in WAL mode
-// with full syncing, so an append that returned survives a crash or a power cut. Safe to use from
-// the main thread and the sender thread at once. Internal to engine/services.
+// with full syncing, so an append that returned survives a crash or a power cut. The main thread
+// does every write; the sender thread reads (and checkpoints) through a connection of its own, so
+// nothing it does holds up an append. Internal to engine/services.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -49,10 +50,18 @@ class AnalyticsQueue {
   /// queue would go past its bounds (`dropped` says how many). Empty on success, else the reason
   /// (nothing changed); a report larger than the byte bound is refused.
   std::string Append(const QueuedReport& report, std::size_t& dropped);
-  /// Up to `count` of the oldest reports whose ids are not in `skip`, oldest first.
+  /// Opens the sender thread's connection (on disk; a queue in memory shares its one). Main
+  /// thread, before the sender starts. Empty on success, else the reason (the shared one serves).
+  std::string StartReading();
+  /// Sender thread: up to `count` of the oldest reports whose ids are not in `skip`, oldest first.
   std::vector<QueuedReport> Oldest(std::size_t count, const std::set<std::string>& skip,
                                    std::string& error);
-  /// Deletes these ids in one transaction. Empty on success, else the reason (nothing deleted).
+  /// Sender thread: folds the journal into the file as far as no reader needs it, never waiting
+  /// for (or holding up) a write.
+  void Checkpoint();
+  /// Deletes these ids in one transaction, not synced: a delete lost to a power cut only sends a
+  /// report again, which the server drops by id. Empty on success, else the reason (nothing
+  /// deleted).
   std::string Delete(const std::set<std::string>& ids);
   /// Reports in the queue.
   std::size_t size() const { return _rows; }
@@ -74,8 +83,9 @@ class AnalyticsQueue {
                std::size_t& bytes, std::size_t& dropped);
   int StepDeletion(sqlite3_stmt* statement, std::size_t& rows, std::size_t& bytes);
 
-  mutable std::mutex _mutex;
+  mutable std::mutex _mutex;  // for _db's statements
   sqlite3* _db = nullptr;
+  sqlite3* _reader = nullptr;  // the sender thread's; null: it shares _db, under _mutex
   sqlite3_stmt* _insert = nullptr;
   sqlite3_stmt* _delete = nullptr;
   sqlite3_stmt* _dropOldest = nullptr;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -64,6 +65,7 @@ class Endpoint {
   }
   std::string Url() const { return _server.Url("/events"); }
   void Stop() { _server.Stop(); }
+  void Release() { _server.Release(); }
 
   std::size_t attempts() const {
     std::lock_guard lock(_mutex);
@@ -96,6 +98,117 @@ class Endpoint {
   LoopbackServer _server;
   mutable std::mutex _mutex;
   std::vector<std::pair<int, nlohmann::json>> _batches;
+};
+
+// The default VFS, but a write or sync made off the thread that created it waits while `hold` is
+// set, until Release (or 3 s, so a fault cannot hang the suite): a disk the sender finds slow.
+class SlowDiskForOtherThreads {
+ public:
+  SlowDiskForOtherThreads() : _base(sqlite3_vfs_find(nullptr)), _vfs(*_base) {
+    _instance = this;
+    _vfs.zName = "fingerfire-slow-disk";
+    _vfs.szOsFile = static_cast<int>(sizeof(File)) + _base->szOsFile;
+    _vfs.xOpen = &Open;
+    sqlite3_vfs_register(&_vfs, 1);
+  }
+  ~SlowDiskForOtherThreads() {
+    Release();
+    sqlite3_vfs_unregister(&_vfs);
+    _instance = nullptr;
+  }
+  SlowDiskForOtherThreads(const SlowDiskForOtherThreads&) = delete;
+  SlowDiskForOtherThreads& operator=(const SlowDiskForOtherThreads&) = delete;
+
+  std::atomic<bool> hold = false;
+  /// A write or sync of another thread is waiting right now.
+  bool holding() const {
+    std::lock_guard lock(_mutex);
+    return _waiting > 0;
+  }
+  void Release() {
+    hold = false;
+    _released.notify_all();
+  }
+
+ private:
+  struct File {
+    sqlite3_file file;
+    sqlite3_file* real;
+  };
+  static inline SlowDiskForOtherThreads* _instance = nullptr;
+
+  static sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<File*>(file)->real; }
+
+  void MaybeWait() {
+    if (!hold || std::this_thread::get_id() == _owner) return;
+    std::unique_lock lock(_mutex);
+    ++_waiting;
+    _released.wait_for(lock, std::chrono::seconds(3), [this] { return !hold; });
+    --_waiting;
+  }
+
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
+                  int* outFlags) {
+    File* wrapper = reinterpret_cast<File*>(file);
+    wrapper->real = reinterpret_cast<sqlite3_file*>(wrapper + 1);
+    sqlite3_vfs* base = _instance->_base;
+    const int rc = base->xOpen(base, name, wrapper->real, flags, outFlags);
+    wrapper->file.pMethods = wrapper->real->pMethods != nullptr ? &kMethods : nullptr;
+    return rc;
+  }
+
+  static constexpr sqlite3_io_methods kMethods = {
+      3,
+      [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); },
+      [](sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
+        return Real(f)->pMethods->xRead(Real(f), data, amount, offset);
+      },
+      [](sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+        _instance->MaybeWait();
+        return Real(f)->pMethods->xWrite(Real(f), data, amount, offset);
+      },
+      [](sqlite3_file* f, sqlite3_int64 size) {
+        return Real(f)->pMethods->xTruncate(Real(f), size);
+      },
+      [](sqlite3_file* f, int flags) {
+        _instance->MaybeWait();
+        return Real(f)->pMethods->xSync(Real(f), flags);
+      },
+      [](sqlite3_file* f, sqlite3_int64* size) {
+        return Real(f)->pMethods->xFileSize(Real(f), size);
+      },
+      [](sqlite3_file* f, int lock) { return Real(f)->pMethods->xLock(Real(f), lock); },
+      [](sqlite3_file* f, int lock) { return Real(f)->pMethods->xUnlock(Real(f), lock); },
+      [](sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); },
+      [](sqlite3_file* f, int op, void* arg) {
+        return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+      },
+      [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); },
+      [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); },
+      [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+        return Real(f)->pMethods->xShmMap(Real(f), page, size, extend, out);
+      },
+      [](sqlite3_file* f, int offset, int n, int flags) {
+        return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+      },
+      [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); },
+      [](sqlite3_file* f, int deleteFlag) {
+        return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag);
+      },
+      [](sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+        return Real(f)->pMethods->xFetch(Real(f), offset, amount, out);
+      },
+      [](sqlite3_file* f, sqlite3_int64 offset, void* page) {
+        return Real(f)->pMethods->xUnfetch(Real(f), offset, page);
+      },
+  };
+
+  sqlite3_vfs* _base;
+  sqlite3_vfs _vfs;
+  const std::thread::id _owner = std::this_thread::get_id();
+  mutable std::mutex _mutex;
+  std::condition_variable _released;
+  int _waiting = 0;
 };
 
 class AnalyticsTest : public ::testing::Test {
@@ -376,6 +489,49 @@ TEST_F(AnalyticsTest, RefusedReportsAreNotQueued) {
   }
   EXPECT_EQ(analytics.pendingCount(), 0u);
   EXPECT_FALSE(analytics.Report("gameplayStarted", nullptr).empty());  // null fields count as {}
+}
+
+// The game's thread must never wait for the sender: neither for a slow server nor for the disk
+// under the sender's own work on the queue.
+TEST_F(AnalyticsTest, ReportAndUpdateDoNotWaitForASlowServer) {
+  Endpoint endpoint;
+  endpoint.hold = true;
+  Analytics& analytics = Run(endpoint.Url());
+  const std::string first = analytics.Report("levelStarted");
+  ASSERT_TRUE(WaitFor([&] { return endpoint.arrived == 1; }));
+
+  const std::string second = analytics.Report("levelCompleted");
+  analytics.RunStage(*world, FrameStage::Input);
+  EXPECT_EQ(endpoint.arrived, 1);  // returned while the server still holds the first request
+  EXPECT_FALSE(second.empty());
+  EXPECT_EQ(analytics.pendingCount(), 2u);
+
+  endpoint.hold = false;
+  endpoint.Release();
+  ASSERT_TRUE(analytics.Flush(5.0f));
+  EXPECT_THAT(endpoint.DeliveredIds(), ElementsAre(first, second));
+}
+
+TEST_F(AnalyticsTest, ReportDoesNotWaitForTheSendersDiskWork) {
+  SlowDiskForOtherThreads disk;
+  Endpoint endpoint;
+  Analytics& analytics = Run(endpoint.Url(), 1);
+  disk.hold = true;
+  const std::string first = analytics.Report("levelStarted");
+  // The sender has the first report acknowledged and is stuck on the disk with it.
+  ASSERT_TRUE(WaitFor([&] { return disk.holding(); }));
+
+  const std::string second = analytics.Report("levelCompleted");
+  analytics.RunStage(*world, FrameStage::Input);
+  EXPECT_TRUE(disk.holding());  // returned while the sender still waits on the disk
+  EXPECT_FALSE(second.empty());
+
+  disk.Release();
+  ASSERT_TRUE(analytics.Flush(5.0f));
+  EXPECT_THAT(endpoint.DeliveredIds(), ElementsAre(first, second));
+  world.reset();
+  EXPECT_EQ(QueuedIds(), std::vector<std::string>{});
+  EXPECT_EQ(log.Count(), 0u);
 }
 
 // Each report below counts 32 (id) + 1 (name) + its fields' text towards the byte bound.
