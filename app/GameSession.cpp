@@ -47,6 +47,8 @@ namespace fs = std::filesystem;
 // will not reach it: the content is broken.
 constexpr std::int64_t kStartupFrameLimit = 60 * 60;
 constexpr int kMainSceneBuildIndex = 1;
+// In the data folder, held for the whole run: one game per folder.
+constexpr const char* kDataLockFile = "fingerfire.lock";
 // An autoplayed run asked for N won levels ends after this many games even if it has not won
 // them all: a level the autopilot cannot beat would otherwise replay for ever. Three tries per
 // level, plus some slack for the early levels, leaves room for an honest bot.
@@ -141,6 +143,7 @@ bool GameSession::Start() {
     engine::Log::Error("Cannot use the data folder " + _data.string() + " (" + ec.message() +
                        "): progress will not be kept");
   } else if (!design) {
+    if (!LockDataFolder()) return false;
     _world.SetPreferences(engine::Preferences::Open(_data / "preferences.db"));
   }
   if (design) {
@@ -176,6 +179,26 @@ bool GameSession::Start() {
   if (scenes.LoadScene(0) == nullptr) {
     engine::Log::Error("The loading scene did not load; see the lines above");
     return false;
+  }
+  return true;
+}
+
+// Two games on one folder would each save over the other's progress and send the same analytics
+// twice. A design run stores nothing there, so it needs no lock and may run beside a game.
+bool GameSession::LockDataFolder() {
+  std::string error;
+  switch (engine::FileLock::TryTake(_data / kDataLockFile, _dataLock, error)) {
+    case engine::FileLock::Result::kTaken:
+      return true;
+    case engine::FileLock::Result::kBusy:
+      _startError = "Another fingerfire is already running on the data folder " + _data.string() +
+                    "; close it first";
+      engine::Log::Error(_startError);
+      return false;
+    case engine::FileLock::Result::kUnavailable:
+      // A folder that takes no lock file takes no saves either: nothing here to guard.
+      engine::Log::Warning("Cannot lock the data folder: " + error);
+      return true;
   }
   return true;
 }

@@ -4,12 +4,14 @@
 // (report, design level, autopilot, recording). The loops only step it and say when to stop.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/CommandLine.h"
 #include "app/DesignLevel.h"
 #include "app/RunReport.h"
+#include "engine/core/FileLock.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/World.h"
 
@@ -34,6 +36,9 @@ class GameSession {
   /// Sets everything up and loads the loading scene. False, after error lines, when the run
   /// cannot start (an unreadable replay, no loading scene); nothing has been played then.
   bool Start();
+  /// After a Start that failed: the line a player at the window should read (empty when the log
+  /// says it all, for a person at a terminal).
+  const std::string& startError() const { return _startError; }
   engine::World& world() { return _world; }
   const CommandLine& commandLine() const { return _cl; }
 
@@ -64,10 +69,13 @@ class GameSession {
  private:
   void OnMainSceneLoaded(engine::Scene& scene);
   void BeginDesignLevel(engine::Scene& scene);
+  bool LockDataFolder();
 
   CommandLine _cl;
   engine::World _world;
   std::filesystem::path _data;
+  std::unique_ptr<engine::FileLock> _dataLock;
+  std::string _startError;
   engine::Ref<RunReport> _report;
   engine::Ref<DesignLevel> _design;
   bool _designBroken = false;

@@ -8,6 +8,10 @@
 #include "app/FrameRenderer.h"
 #include "engine/input/InputSystem.h"
 #include "engine/services/HapticsPlayer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/UIRect.h"
+#include "engine/ui/UIText.h"
 
 namespace app {
 namespace {
@@ -19,7 +23,69 @@ Clock::duration FramePeriod(const engine::EngineSettings& settings) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
 }
 
+// Words wrapped to lines that fit the 1080-wide canvas at the message's size.
+std::string Wrap(const std::string& text, std::size_t width) {
+  std::string out;
+  std::size_t lineStart = 0;
+  std::size_t lastSpace = std::string::npos;
+  for (char c : text) {
+    out += c;
+    if (c == ' ') lastSpace = out.size() - 1;
+    if (out.size() - lineStart > width && lastSpace != std::string::npos && lastSpace > lineStart) {
+      out[lastSpace] = '\n';
+      lineStart = lastSpace + 1;
+      lastSpace = std::string::npos;
+    }
+  }
+  return out;
+}
+
+bool Dismissed(const engine::InputSystem& input) {
+  using engine::KeyCode;
+  return input.GetKeyDown(KeyCode::Escape) || input.GetKeyDown(KeyCode::Return) ||
+         input.GetKeyDown(KeyCode::Space) || input.GetMouseButtonDown(0);
+}
+
 }  // namespace
+
+void ShowStartError(engine::Window& window, engine::World& world, const std::string& message) {
+  FrameRenderer renderer;
+  if (!renderer.Init()) return;  // the log has the message
+  engine::Scene& scene = world.CreateScene("StartError");
+  engine::SceneObject& canvas = world.CreateObject("Canvas", scene);
+  canvas.AddComponent<engine::Canvas>();
+  world.CreateObject("Shade", &canvas.transform())
+      .AddComponentWith<engine::UIImage>([](engine::UIImage& image) {
+        image.color = {0.08f, 0.08f, 0.1f, 1.0f};
+      });
+  engine::SceneObject& text = world.CreateObject("Message", &canvas.transform());
+  text.AddComponentWith<engine::UIRect>([](engine::UIRect& rect) {
+    rect.anchorMin = {0.0f, 0.0f};
+    rect.anchorMax = {1.0f, 1.0f};
+    rect.sizeDelta = {-120.0f, -320.0f};
+  });
+  text.AddComponentWith<engine::UIText>([&message](engine::UIText& t) {
+    t.fontSize = 36;
+    t.color = {1.0f, 0.82f, 0.78f, 1.0f};
+    t.alignment = engine::TextAlignment::MiddleLeft;
+    t.SetText(Wrap(message, 42));
+  });
+
+  auto& input = world.Service<engine::InputSystem>();
+  const Clock::time_point end =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(kStartErrorSeconds));
+  window.PollEvents(world);
+  while (!window.quitRequested() && Clock::now() < end) {
+    world.Step(1.0f / kDefaultFrameRate);
+    if (Dismissed(input)) break;
+    const glm::ivec2 size = window.drawableSize();
+    renderer.Draw(world, size.x, size.y);
+    window.SwapBuffers();
+    // A still picture: a few frames a second keep it up and answer a key soon enough.
+    window.WaitEvents(world, kPausedWaitMs);
+  }
+}
 
 int RunWindowLoop(engine::Window& window, GameSession& session, FrameStats& stats) {
   engine::World& world = session.world();

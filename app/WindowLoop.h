@@ -1,6 +1,8 @@
 #pragma once
 // The real-time loop in the game window: input from the window, one world step of real time per
 // frame, a drawn frame, and a frame limiter.
+#include <string>
+
 #include "app/GameSession.h"
 #include "engine/window/Window.h"
 
@@ -18,5 +20,11 @@ inline constexpr int kPausedWaitMs = 100;
 /// frames of play. Returns the exit status (Finish is the caller's): 1 when the main scene never
 /// loads.
 int RunWindowLoop(engine::Window& window, GameSession& session, FrameStats& stats);
+
+/// How long a start that failed shows its reason before the program exits on its own.
+inline constexpr double kStartErrorSeconds = 10.0;
+/// Shows `message` on a plain screen until the window closes, a key or click dismisses it, or
+/// kStartErrorSeconds pass: a player who started the game from a menu has no terminal to read.
+void ShowStartError(engine::Window& window, engine::World& world, const std::string& message);
 
 }  // namespace app

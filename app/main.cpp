@@ -53,7 +53,12 @@ int main(int argc, char** argv) {
   }
 
   app::GameSession session(*cl);
-  if (!session.Start()) return 1;
+  if (!session.Start()) {
+    if (window != nullptr && !screenshot && !session.startError().empty()) {
+      app::ShowStartError(*window, session.world(), session.startError());
+    }
+    return 1;
+  }
   app::FrameStats stats;
   int status = 0;
   if (screenshot) {
