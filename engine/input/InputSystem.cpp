@@ -189,6 +189,17 @@ void InputSystem::FingerDown(int index, glm::vec2 position, double now) {
     slot->finger.screenPosition = position;
     return;
   }
+  const auto held =
+      std::count_if(_fingers.begin(), _fingers.end(), [](const Slot& s) { return !s.finger.up; });
+  if (held >= kMaxFingers) {
+    // A palm or a faulty panel can report dozens; the game never needs more than two hands.
+    if (!_warnedTooManyFingers) {
+      Log::Warning("More than " + std::to_string(kMaxFingers) +
+                   " fingers held at once; the extra ones are ignored");
+      _warnedTooManyFingers = true;
+    }
+    return;
+  }
   Slot slot;
   slot.wentDown = true;
   Finger& f = slot.finger;

@@ -47,6 +47,9 @@ class InputSystem : public WorldService, public WorldSystem {
   static constexpr float kMultiTapSeconds = 0.3f;
   /// ...and within this distance of it; a touch held longer or dragged further is no tap.
   static constexpr float kTapSlopPixels = 40.0f;
+  /// At most this many fingers are held at once; a down beyond it is ignored (its moves and lift
+  /// too), with one warning for the run.
+  static constexpr int kMaxFingers = 10;
 
   explicit InputSystem(World& world);
   ~InputSystem() override;
@@ -134,6 +137,7 @@ class InputSystem : public WorldService, public WorldSystem {
   std::function<bool(glm::vec2)> _overGui;
   std::vector<Ref<TouchInput>> _touchInputs;
   LastTap _lastTap;
+  bool _warnedTooManyFingers = false;
 
   std::bitset<kKeyCodeCount> _keysHeld;
   std::bitset<kKeyCodeCount> _keysDown;

@@ -205,6 +205,31 @@ TEST_F(InputFingers, BadOrStrayEventsMakeNoFingers) {
   EXPECT_EQ(updates[0].screenPosition, glm::vec2(20, 10));
 }
 
+TEST_F(InputFingers, FingersBeyondTenAreIgnoredWithOneWarning) {
+  LogCapture log;
+  for (int i = 0; i < 11; ++i)
+    Down(i, {10.0f * i, 10});
+  Step();
+  EXPECT_EQ(input.GetFingers().size(), 10u);
+  EXPECT_EQ(input.GetFingers().back().index, 9);
+  Move(10, {50, 50});  // the ignored finger's moves and lift change nothing
+  Up(10, {50, 50});
+  Down(11, {60, 60});
+  EXPECT_EQ(Step().size(), 10u);  // an update for each held finger, nothing else
+  EXPECT_EQ(input.GetFingers().back().index, 9);
+  EXPECT_EQ(log.Count(), 1u);
+  EXPECT_TRUE(
+      log.Has(LogLevel::Warning, "More than 10 fingers held at once; the extra ones are ignored"));
+
+  Up(0, {0, 10});  // a lift makes room for the next down
+  Step();
+  Down(12, {70, 70});
+  Step();
+  EXPECT_EQ(input.GetFingers().size(), 10u);
+  EXPECT_EQ(input.GetFingers().back().index, 12);
+  EXPECT_EQ(log.Count(), 1u);
+}
+
 // Touch gating by the scene's TouchInput component.
 class InputGate : public InputFingers {
  protected:
