@@ -11,6 +11,7 @@
 #include "app/tools/Commands.h"
 #include "app/tools/RandomWords.h"
 #include "app/tools/ToolFiles.h"
+#include "engine/assets/AssetStore.h"
 #include "tools/LevelFileDeriver.h"
 
 namespace app::tools {
@@ -26,6 +27,12 @@ int Derive(const std::vector<std::string>& files) {
     std::string text;
     if (!ReadText(file, text)) {
       PrintFault(file + ": cannot be read");
+      ++bad;
+      continue;
+    }
+    std::string error;
+    if (!engine::AssetStore::CheckJsonLimits(text, file, error)) {  // the deriver recurses
+      PrintFault(error);
       ++bad;
       continue;
     }

@@ -184,6 +184,8 @@ class Validator {
     if (!_checked.insert(ec ? file : canonical).second) return;  // each file's ids count once
     std::string text;
     if (!ReadText(file, text)) return;
+    std::string error;
+    if (!engine::AssetStore::CheckJsonLimits(text, shown, error)) return;  // the load has named it
     ordered doc = ordered::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return;  // the load has named it
     if (doc.contains("type")) {

@@ -83,8 +83,8 @@ std::string AssetStore::NormalizePath(std::string_view path, std::string& error)
   return out;
 }
 
-bool AssetStore::ParseJson(const std::string& text, const std::string& path, nlohmann::json& out,
-                           std::string& error) {
+bool AssetStore::CheckJsonLimits(const std::string& text, const std::string& path,
+                                 std::string& error) {
   if (text.size() > kMaxFileBytes) {
     error = path + ": is too large (" + std::to_string(text.size()) + " bytes)";
     return false;
@@ -93,6 +93,12 @@ bool AssetStore::ParseJson(const std::string& text, const std::string& path, nlo
     error = path + ": nests deeper than " + std::to_string(kMaxDepth) + " levels";
     return false;
   }
+  return true;
+}
+
+bool AssetStore::ParseJson(const std::string& text, const std::string& path, nlohmann::json& out,
+                           std::string& error) {
+  if (!CheckJsonLimits(text, path, error)) return false;
   try {
     out = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {  // syntax, and numbers too large to hold

@@ -30,6 +30,9 @@ class AssetStore : public WorldService {
   const std::filesystem::path& root() const { return _root; }
   void SetRoot(std::filesystem::path root);
 
+  /// The size and depth limits of content files, for any parser that reads them (false with
+  /// `error` naming `path` when `text` breaks one).
+  static bool CheckJsonLimits(const std::string& text, const std::string& path, std::string& error);
   /// Parses JSON text as content files are parsed (size and depth limits); false with `error`
   /// (which names `path`) when it is refused.
   static bool ParseJson(const std::string& text, const std::string& path, nlohmann::json& out,
