@@ -1,7 +1,9 @@
 #include "engine/assets/ObjectBuilder.h"
 
 #include <algorithm>
+#include <limits>
 #include <typeindex>
+#include <unordered_map>
 
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/NameHint.h"
@@ -37,7 +39,78 @@ Component* FirstOfType(SceneObject& object, const TypeInfo& type) {
   return nullptr;
 }
 
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b
+             ? std::numeric_limits<std::uint64_t>::max()
+             : a + b;
+}
+
 }  // namespace
+
+// The count of one build. Counts saturate: ten templates nesting each other ten times over would
+// overflow any integer.
+struct ObjectBuilder::Expansion {
+  std::unordered_map<std::string, std::uint64_t> templates;  // objects each template makes
+  std::vector<std::string> open;  // templates being counted: a cycle counts once, Fill names it
+  std::uint64_t total = 0;        // objects of the file being built so far
+  std::string where;              // the file's object at which the total passed the limit
+};
+
+std::uint64_t ObjectBuilder::CountTemplate(const std::string& path, Expansion& expansion) {
+  if (const auto it = expansion.templates.find(path); it != expansion.templates.end())
+    return it->second;
+  if (std::find(expansion.open.begin(), expansion.open.end(), path) != expansion.open.end())
+    return 1;
+  std::string error;
+  const nlohmann::json* node = _assets.ReadJson(path, error);
+  if (node == nullptr) return 1;  // the build names the fault
+  expansion.open.push_back(path);
+  Expansion inner;  // a template's own count; only the built file's objects are named
+  inner.templates.swap(expansion.templates);
+  inner.open.swap(expansion.open);
+  const std::uint64_t count = CountObjects(*node, path, "", inner);
+  expansion.templates.swap(inner.templates);
+  expansion.open.swap(inner.open);
+  expansion.open.pop_back();
+  expansion.templates.emplace(path, count);
+  return count;
+}
+
+std::uint64_t ObjectBuilder::CountObjects(const nlohmann::json& node, const std::string& file,
+                                          const std::string& objectPath, Expansion& expansion) {
+  if (!node.is_object()) return 1;
+  std::uint64_t count = 1;
+  if (const auto it = node.find("template"); it != node.end() && it->is_string()) {
+    std::string error;
+    const std::string path = AssetStore::NormalizePath(it->get<std::string>(), error);
+    if (!path.empty()) count = CountTemplate(path, expansion);  // its root is this object
+  }
+  const bool passedBefore = expansion.total > kMaxObjects;
+  expansion.total = SaturatingAdd(expansion.total, count);
+  if (!passedBefore && expansion.total > kMaxObjects) expansion.where = file + ": " + objectPath;
+  if (const auto it = node.find("children"); it != node.end() && it->is_array()) {
+    for (const nlohmann::json& child : *it) {
+      const auto name = child.is_object() ? child.find("name") : child.end();
+      const std::string childName = child.is_object() && name != child.end() && name->is_string()
+                                        ? name->get<std::string>()
+                                        : "Object";
+      count =
+          SaturatingAdd(count, CountObjects(child, file, objectPath + "/" + childName, expansion));
+    }
+  }
+  return count;
+}
+
+bool ObjectBuilder::RefuseOversized(const Expansion& expansion) {
+  if (expansion.total <= kMaxObjects) return false;
+  const bool saturated = expansion.total == std::numeric_limits<std::uint64_t>::max();
+  _faults = {{expansion.where, "expands to " + std::string(saturated ? "more than " : "") +
+                                   std::to_string(expansion.total) + " objects; at most " +
+                                   std::to_string(kMaxObjects) + " are allowed"}};
+  _error = _faults.front().Text();
+  Log::Error(_error);
+  return true;
+}
 
 bool ObjectBuilder::Fail(ReadContext& ctx, const std::string& where, const std::string& message) {
   const std::string saved = ctx.location;
@@ -76,6 +149,9 @@ SceneObject* ObjectBuilder::Build(const nlohmann::json& node, std::string_view f
   const std::string name = node.is_object() && node.contains("name") && node["name"].is_string()
                                ? node["name"].get<std::string>()
                                : "Object";
+  Expansion expansion;
+  CountObjects(node, fileName, name, expansion);
+  if (RefuseOversized(expansion)) return nullptr;
   SceneObject& root =
       parent != nullptr ? _world.CreateObject(name, parent) : _world.CreateObject(name);
   root.SetActive(false);  // nothing wakes before the whole tree is read
@@ -349,6 +425,16 @@ Scene* ObjectBuilder::LoadScene(const nlohmann::json& document, const std::strin
     _faults.push_back({file, "objects: expected a list"});
   }
   if (!_faults.empty()) return refuse();
+  Expansion expansion;
+  for (const nlohmann::json& node : *objects) {
+    const auto rootName = node.is_object() ? node.find("name") : node.end();
+    CountObjects(node, file,
+                 node.is_object() && rootName != node.end() && rootName->is_string()
+                     ? rootName->get<std::string>()
+                     : "Object",
+                 expansion);
+  }
+  if (RefuseOversized(expansion)) return nullptr;
 
   Scene& scene = _world.CreateScene(name->get<std::string>(),
                                     buildIndex != doc->end() ? buildIndex->get<int>() : -1);

@@ -15,6 +15,11 @@
 // only then does it wake (Awake, OnEnable). Reading goes on past a fault so that every fault of
 // the file is found (faults()); on any, one error line names the first (file, object path and
 // field), and nothing of the file stays in the world.
+//
+// Before anything is made, the objects a build would make are counted, templates expanded (each
+// template counted once): a file that would make more than kMaxObjects is refused whole, so a few
+// hundred bytes of templates nesting each other cannot ask for millions of objects.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +39,9 @@ class World;
 
 class ObjectBuilder final : public ObjectResolver {
  public:
+  /// The most objects one build (an object tree or a whole scene file) may make.
+  static constexpr std::uint64_t kMaxObjects = 50000;
+
   ObjectBuilder(World& world, AssetStore& assets) : _world(world), _assets(assets) {}
 
   struct Placement {
@@ -65,6 +73,11 @@ class ObjectBuilder final : public ObjectResolver {
   bool ApplyOverrides(SceneObject& object, const nlohmann::json& overrides,
                       const std::string& where, ReadContext& ctx);
   bool Fail(ReadContext& ctx, const std::string& where, const std::string& message);
+  struct Expansion;
+  std::uint64_t CountObjects(const nlohmann::json& node, const std::string& file,
+                             const std::string& objectPath, Expansion& expansion);
+  std::uint64_t CountTemplate(const std::string& path, Expansion& expansion);
+  bool RefuseOversized(const Expansion& expansion);
 
   World& _world;
   AssetStore& _assets;

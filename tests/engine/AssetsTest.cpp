@@ -299,6 +299,58 @@ TEST_F(AssetsTest, BadFilesAreRefusedWithOneLineAndLeaveNothing) {
   }
 }
 
+TEST_F(AssetsTest, FilesThatExpandPastTheObjectLimitAreRefusedBeforeAnythingIsBuilt) {
+  // Each template holds ten copies of the next: a few hundred bytes that ask for millions of
+  // objects ("b", 11,111,111 from b/1) or more than any integer holds ("c", 10^25).
+  const auto writeBomb = [this](const std::string& prefix, int depth) {
+    for (int i = 1; i < depth; ++i) {
+      std::string children;
+      for (int copy = 0; copy < 10; ++copy) {
+        children += std::string(copy == 0 ? "" : ",") + R"({"template":")" + prefix +
+                    std::to_string(i + 1) + R"("})";
+      }
+      Write(prefix + std::to_string(i), R"({"children":[)" + children + "]}");
+    }
+    Write(prefix + std::to_string(depth), "{}");
+  };
+  writeBomb("b/", 8);
+  writeBomb("c/", 26);
+  struct Case {
+    const char* name;
+    const char* text;
+    bool scene;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a scene",
+       R"({ "name": "S", "objects": [ { "name": "A" }, { "name": "Bomb", "template": "b/1" } ] })",
+       true, "bomb.json: Bomb: expands to 11111112 objects; at most 50000 are allowed"},
+      {"an object tree",
+       R"({ "name": "Level", "children": [ { "name": "Row", "children": [ { "template": "b/3" }, { "template": "b/2" } ] } ] })",
+       false, "bomb.json: Level/Row/Object: expands to 1222224 objects; at most 50000 are allowed"},
+      {"copies past the count of any integer",
+       R"({ "name": "Level", "children": [ { "name": "Row", "template": "c/1" } ] })", false,
+       "bomb.json: Level/Row: expands to more than 18446744073709551615 objects; at most 50000 "
+       "are allowed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = ObjectCount();
+    engine::LogCapture log;
+    engine::ObjectBuilder builder(world, store());
+    const nlohmann::json doc = nlohmann::json::parse(c.text);
+    if (c.scene) {
+      EXPECT_EQ(builder.LoadScene(doc, "bomb.json"), nullptr);
+    } else {
+      EXPECT_EQ(builder.Build(doc, "bomb.json", nullptr), nullptr);
+    }
+    EXPECT_EQ(builder.error(), c.error);
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_EQ(ObjectCount(), before);
+    EXPECT_EQ(world.FindScene("S"), nullptr);
+  }
+}
+
 TEST_F(AssetsTest, EveryFaultOfAFileIsListedAndTheFirstIsTheOneLogged) {
   // The template's own fault is met in both copies but is one fault.
   Write("templates/knot.json",
