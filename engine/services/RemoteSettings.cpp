@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -36,10 +37,47 @@ void AddError(Outcome& outcome, std::string text) {
   outcome.lines.push_back({LogLevel::Error, std::move(text)});
 }
 
-// The configuration without the server: the cache, else the shipped defaults, else nothing.
+// `payload` (from the server or the cache) laid over the shipped defaults: a key the payload
+// lacks keeps its shipped value. The payload's keys come first, in its order.
+nlohmann::ordered_json WithDefaults(std::optional<nlohmann::ordered_json> payload,
+                                    const RemoteSettingsOptions& options, Outcome& out) {
+  using Status = detail::FileRead::Status;
+  nlohmann::ordered_json config = payload ? std::move(*payload) : nlohmann::ordered_json::object();
+  const std::string name = "Remote settings defaults " + options.defaultsFile.string();
+  const char* without =
+      payload ? "; keys the payload lacks have no value" : "; starting with an empty configuration";
+  if (options.defaultsFile.empty()) {
+    AddError(out, std::string("Remote settings has no defaults file") + without);
+    return config;
+  }
+  const detail::FileRead read = detail::ReadFileBounded(options.defaultsFile, options.maxBodyBytes);
+  if (read.status == Status::TooLarge) {
+    AddError(out,
+             name + " is larger than " + std::to_string(options.maxBodyBytes) + " bytes" + without);
+    return config;
+  }
+  if (read.status != Status::Ok) {
+    AddError(out, name + " cannot be read (" + read.error + ")" + without);
+    return config;
+  }
+  std::string error;
+  std::optional<nlohmann::ordered_json> defaults = detail::ParseRemoteDocument(read.bytes, error);
+  if (!defaults) {
+    AddError(out, name + " " + error + without);
+    return config;
+  }
+  for (auto it = defaults->begin(); it != defaults->end(); ++it) {
+    if (!config.contains(it.key())) config[it.key()] = std::move(it.value());
+  }
+  return config;
+}
+
+// The configuration without the server: the cache over the shipped defaults, else the defaults
+// alone, else nothing.
 Outcome LoadFallback(const RemoteSettingsOptions& options) {
   using Status = detail::FileRead::Status;
   Outcome out;
+  std::optional<nlohmann::ordered_json> cached;
   const std::string limit = std::to_string(options.maxBodyBytes) + " bytes";
   if (!options.cacheFile.empty()) {
     const std::string name = "Remote settings cache " + options.cacheFile.string();
@@ -47,12 +85,8 @@ Outcome LoadFallback(const RemoteSettingsOptions& options) {
     std::string damage;
     if (read.status == Status::Ok) {
       std::string error;
-      if (auto document = detail::ParseRemoteDocument(read.bytes, error)) {
-        out.origin = ConfigOrigin::Cached;
-        out.config = std::move(*document);
-        return out;
-      }
-      damage = error;
+      cached = detail::ParseRemoteDocument(read.bytes, error);
+      if (!cached) damage = error;
     } else if (read.status == Status::TooLarge) {
       damage = "is larger than " + limit;
     } else if (read.status == Status::Unreadable) {
@@ -71,26 +105,8 @@ Outcome LoadFallback(const RemoteSettingsOptions& options) {
       }
     }
   }
-
-  const std::string name = "Remote settings defaults " + options.defaultsFile.string();
-  constexpr char kEmpty[] = "; starting with an empty configuration";
-  if (options.defaultsFile.empty()) {
-    AddError(out, std::string("Remote settings has no defaults file") + kEmpty);
-    return out;
-  }
-  const detail::FileRead read = detail::ReadFileBounded(options.defaultsFile, options.maxBodyBytes);
-  if (read.status == Status::Ok) {
-    std::string error;
-    if (auto document = detail::ParseRemoteDocument(read.bytes, error)) {
-      out.config = std::move(*document);
-    } else {
-      AddError(out, name + " " + error + kEmpty);
-    }
-  } else if (read.status == Status::TooLarge) {
-    AddError(out, name + " is larger than " + limit + kEmpty);
-  } else {
-    AddError(out, name + " cannot be read (" + read.error + ")" + kEmpty);
-  }
+  if (cached) out.origin = ConfigOrigin::Cached;
+  out.config = WithDefaults(std::move(cached), options, out);
   return out;
 }
 
@@ -145,9 +161,10 @@ struct RemoteSettings::Job {
         detail::ParseRemoteDocument(answer.body, error);
     if (!document) return "the payload " + error;
     outcome.origin = ConfigOrigin::Remote;
-    outcome.config = std::move(*document);
+    outcome.config = WithDefaults(std::move(document), options, outcome);
     if (!options.cacheFile.empty()) {
-      // The bytes as they came: they passed every check, and parse back the same.
+      // The bytes as they came (not laid over the defaults, so that a later change of the shipped
+      // defaults still shows through): they passed every check, and parse back the same.
       const std::string written = detail::WriteFileAtomically(options.cacheFile, answer.body);
       if (!written.empty()) {
         AddError(outcome, "Remote settings could not write the cache " +

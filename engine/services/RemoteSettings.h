@@ -5,8 +5,9 @@
 // A fetch always completes, on the main thread: OnFetchCompleted is raised from the Input stage
 // of the first frame after the answer is in (the next frame when offline). The values read by
 // the getters change only then, all at once. Fresh values come from the server (Remote) and are
-// cached in the data folder; without them the cache serves (Cached), and without a usable cache
-// the shipped defaults do (Default).
+// cached in the data folder as they came; without them the cache serves (Cached), and without a
+// usable cache the shipped defaults do (Default). Fresh or cached values are laid over the shipped
+// defaults, read anew at every fetch: a key they lack keeps its shipped value.
 //
 // The wire: a POST of {"userAttributes": {...}, "appAttributes": {...}} to the URL with the
 // environment id as the query parameter "environmentId"; the answer must be status 200 with a

@@ -44,7 +44,7 @@ class StartupTest : public ::testing::Test {
     fs::create_directories(root / "data");
     Write("content/resources/VantorSettings.json",
           R"({ "type": "VantorSettings", "remoteConfigEnvironmentID": "test-env" })");
-    Write("content/remote_defaults.json", R"({ "source": "defaults" })");
+    Write("content/remote_defaults.json", R"({ "source": "defaults", "isStatsEnabled": false })");
     Write("content/scenes/main.json", R"({ "name": "Main", "buildIndex": 1, "objects": [
       { "name": "Hub", "components": [ { "type": "ActionManager" } ] } ] })");
     SetMinimumWait(0.5f);
@@ -137,6 +137,7 @@ TEST_F(StartupTest, EveryOutcomeEndsInTheMainSceneWithItsOriginLine) {
     ASSERT_NE(RemoteConfig::Instance(), nullptr);  // it survives the loading scene
     EXPECT_TRUE(Remote().isDataReady);
     EXPECT_EQ(Remote().GetString("source", "?"), c.source);
+    EXPECT_FALSE(Remote().GetBool("isStatsEnabled", true));  // shipped, whatever the source
     if (c.status != 0) {
       EXPECT_EQ(environment, "test-env");
     }

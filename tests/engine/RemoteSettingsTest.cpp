@@ -105,7 +105,7 @@ class RemoteSettingsTest : public ::testing::Test {
 };
 
 TEST_F(RemoteSettingsTest, FreshFetchIsRemoteAndWritesTheCache) {
-  constexpr char kPayload[] = R"({"zeta": 1, "alpha": "two"})";
+  constexpr char kPayload[] = R"({"zeta": 1, "alpha": "two", "repeatStartLevelIndex": 3})";
   LoopbackServer endpoint;
   std::string body;
   std::string environment;
@@ -142,11 +142,14 @@ TEST_F(RemoteSettingsTest, FreshFetchIsRemoteAndWritesTheCache) {
   EXPECT_EQ(nlohmann::json::parse(body),
             (nlohmann::json{{"userAttributes", user}, {"appAttributes", app}}));
   EXPECT_EQ(settings.origin(), ConfigOrigin::Remote);
-  EXPECT_THAT(settings.GetKeys(), ElementsAre("zeta", "alpha"));
+  // Laid over the shipped defaults: what the payload lacks keeps its shipped value.
+  EXPECT_THAT(settings.GetKeys(),
+              ElementsAre("zeta", "alpha", "repeatStartLevelIndex", "fromDefaults"));
   EXPECT_EQ(settings.GetInt("zeta", -1), 1);
   EXPECT_EQ(settings.GetString("alpha", ""), "two");
-  EXPECT_FALSE(settings.HasKey("fromDefaults"));
-  EXPECT_EQ(ReadBytes(cacheFile), kPayload);
+  EXPECT_EQ(settings.GetInt("repeatStartLevelIndex", -1), 3);
+  EXPECT_EQ(settings.GetInt("fromDefaults", -1), 1);
+  EXPECT_EQ(ReadBytes(cacheFile), kPayload);  // as fetched, not merged
   EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 }
 
@@ -161,12 +164,31 @@ TEST_F(RemoteSettingsTest, CachedValuesServeOnceTheServerIsGone) {
   FetchAndWait(settings);
   ASSERT_EQ(settings.origin(), ConfigOrigin::Remote);
   endpoint.Stop();
+  // A new build ships other defaults: they show through wherever the cached payload is silent.
+  WriteBytes(defaultsFile, R"({"lives": 1, "fromDefaults": 7})");
 
   FetchAndWait(settings);
   EXPECT_THAT(completions, ElementsAre(ConfigOrigin::Remote, ConfigOrigin::Cached));
   EXPECT_EQ(settings.GetInt("lives", 0), 5);
+  EXPECT_EQ(settings.GetInt("fromDefaults", 0), 7);
   EXPECT_THAT(ErrorLines(log), ElementsAre("Remote settings fetch from " + url +
                                            " failed (cannot connect); using cached values"));
+}
+
+TEST_F(RemoteSettingsTest, FreshValuesServeAloneWhenTheDefaultsAreUnusable) {
+  LoopbackServer endpoint;
+  endpoint.server().Post("/config", [](const httplib::Request&, httplib::Response& reply) {
+    reply.set_content(R"({"lives": 5})", "application/json");
+  });
+  endpoint.Start();
+  WriteBytes(defaultsFile, "[1, 2]");
+  RemoteSettings& settings = Settings(endpoint.Url("/config"));
+  FetchAndWait(settings);
+  EXPECT_EQ(settings.origin(), ConfigOrigin::Remote);
+  EXPECT_THAT(settings.GetKeys(), ElementsAre("lives"));
+  EXPECT_THAT(ErrorLines(log), ElementsAre("Remote settings defaults " + defaultsFile.string() +
+                                           " is not a JSON object; keys the payload lacks have "
+                                           "no value"));
 }
 
 TEST_F(RemoteSettingsTest, FirstRunOfflineUsesTheDefaultsInTheNextFrame) {
