@@ -29,9 +29,10 @@ std::string FormatFixed(double value, int decimals) {
   return buffer;
 }
 
-// Announces the progress as the store now holds it (read back: a failed write kept the old value),
-// so a log shows what a crash right after this line cannot lose. Money in its shortest exact form.
-void AnnounceSaved(const CoreManager& core) {
+// Announces the progress as the store now holds it, so a log shows what a crash right after this
+// line cannot lose: only after a write that reached the disk. Money in its shortest exact form.
+void AnnounceSaved(const CoreManager& core, bool saved) {
+  if (!saved) return;
   engine::Log::Info("Saved level " + std::to_string(core.Level()) + ", money " +
                     engine::NumberText(core.GameMoney()));
 }
@@ -136,8 +137,7 @@ void CoreManager::IncreaseLevel() {
     engine::Log::Error("Gameplay is continuing You can not increase level during a gameplay");
     return;
   }
-  world().preferences().SetInt(kLevelKey, engine::SaturatingAdd(Level(), 1));
-  AnnounceSaved(*this);
+  AnnounceSaved(*this, world().preferences().SetInt(kLevelKey, engine::SaturatingAdd(Level(), 1)));
   if (ActionManager* hub = Hub()) hub->OnLevelChanged.Raise(Level());
 }
 
@@ -153,22 +153,19 @@ void CoreManager::ReloadLevel() {
 }
 
 void CoreManager::SetLevel(int levelIndex) {
-  world().preferences().SetInt(kLevelKey, levelIndex);
-  AnnounceSaved(*this);
+  AnnounceSaved(*this, world().preferences().SetInt(kLevelKey, levelIndex));
   if (ActionManager* hub = Hub()) hub->OnLevelChanged.Raise(Level());
 }
 
 void CoreManager::EarnMoney(float amount) {
-  world().preferences().SetFloat(kMoneyKey, GameMoney() + amount);
-  AnnounceSaved(*this);
+  AnnounceSaved(*this, world().preferences().SetFloat(kMoneyKey, GameMoney() + amount));
   if (ActionManager* hub = Hub()) hub->OnGameMoneyChanged.Raise(GameMoney());
 }
 
 bool CoreManager::SpendMoney(float amount) {
   const float money = GameMoney();
   if (std::isnan(amount) || amount > money) return false;
-  world().preferences().SetFloat(kMoneyKey, money - amount);
-  AnnounceSaved(*this);
+  AnnounceSaved(*this, world().preferences().SetFloat(kMoneyKey, money - amount));
   if (ActionManager* hub = Hub()) hub->OnGameMoneyChanged.Raise(GameMoney());
   return true;
 }

@@ -16,11 +16,12 @@
 namespace engine {
 
 // Why a connection attempt stopped: a damaged file gets moved aside; a file that is merely out
-// of reach (locked by another process, no permission) is left alone.
+// of reach (the disk failing or full, locked by another process, no permission) is left alone.
 struct Preferences::Outcome {
   enum class Status { Ok, Damaged, Unavailable };
   Status status = Status::Ok;
   std::string reason;
+  int rc = 0;  // the SQLite code behind an Unavailable
 };
 
 namespace {
@@ -42,7 +43,7 @@ constexpr int kBusyTimeoutMs = 250;
 using detail::HasSqliteHeaderOrIsEmpty;
 using detail::SqliteBytes;
 using detail::SqliteExec;
-using detail::SqliteIsOutOfReach;
+using detail::SqliteIsDamage;
 using detail::SqliteQuery;
 using detail::SqliteText;
 
@@ -66,6 +67,19 @@ std::optional<std::variant<int, float, std::string>> Decode(sqlite3_stmt* row) {
 
 constexpr char kKeepingInMemory[] = "; keeping preferences in memory for this run";
 
+// Codes that say the file may still be read though it cannot be written.
+bool MayBeReadable(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return true;
+    default:
+      return false;
+  }
+}
+
 template <typename T, typename Map>
 const T* Find(const Map& values, std::string_view key) {
   const auto it = values.find(key);
@@ -74,7 +88,8 @@ const T* Find(const Map& values, std::string_view key) {
 
 }  // namespace
 
-std::unique_ptr<Preferences> Preferences::Open(const std::filesystem::path& path) {
+std::unique_ptr<Preferences> Preferences::Open(const std::filesystem::path& path,
+                                               const std::string& sqliteVfs) {
   using Status = Outcome::Status;
   std::unique_ptr<Preferences> prefs(new Preferences());
   const fs::path folder = path.parent_path();
@@ -86,12 +101,29 @@ std::unique_ptr<Preferences> Preferences::Open(const std::filesystem::path& path
     return InMemory();
   }
 
-  const Outcome first = prefs->Connect(path);
+  const Outcome first = prefs->Connect(path, sqliteVfs);
   if (first.status == Status::Ok) {
     prefs->_path = path;
     return prefs;
   }
   prefs->Disconnect();
+  if (first.status == Status::Unavailable && MayBeReadable(first.rc)) {
+    // A folder that cannot be written may still hold the player's progress: read it.
+    Outcome read = prefs->Connect(path, sqliteVfs, Access::ReadOnly);
+    if (read.status != Status::Ok && (read.rc & 0xff) == SQLITE_CANTOPEN) {
+      // No WAL index can be made next to the file: read it as it stands.
+      prefs->Disconnect();
+      read = prefs->Connect(path, sqliteVfs, Access::Immutable);
+    }
+    if (read.status == Status::Ok) {
+      prefs->_path = path;
+      prefs->_readOnly = true;
+      Log::Warning("Preferences store " + path.string() + " cannot be written (" + first.reason +
+                   "); progress was read but will not be kept after this run");
+      return prefs;
+    }
+    prefs->Disconnect();
+  }
   if (first.status == Status::Unavailable) {
     Log::Error("Preferences store " + path.string() + " cannot be opened (" + first.reason + ")" +
                kKeepingInMemory);
@@ -110,7 +142,7 @@ std::unique_ptr<Preferences> Preferences::Open(const std::filesystem::path& path
   Log::Error("Preferences store " + path.string() + " is unreadable (" + first.reason +
              "); moved it to " + aside.target.string() + " and started empty");
 
-  const Outcome fresh = prefs->Connect(path);
+  const Outcome fresh = prefs->Connect(path, sqliteVfs);
   if (fresh.status != Status::Ok) {
     prefs->Disconnect();
     Log::Error("Preferences store " + path.string() + " cannot be created (" + fresh.reason + ")" +
@@ -126,7 +158,7 @@ std::unique_ptr<Preferences> Preferences::Open(const std::filesystem::path& path
 std::unique_ptr<Preferences> Preferences::InMemory() {
   using Status = Outcome::Status;
   std::unique_ptr<Preferences> prefs(new Preferences());
-  const Outcome outcome = prefs->Connect({});
+  const Outcome outcome = prefs->Connect({}, {});
   if (outcome.status != Status::Ok) {
     // Only memory exhaustion gets here; every call then logs its own failure.
     prefs->Disconnect();
@@ -139,20 +171,25 @@ Preferences::~Preferences() {
   Disconnect();
 }
 
-Preferences::Outcome Preferences::Connect(const std::filesystem::path& file) {
+Preferences::Outcome Preferences::Connect(const std::filesystem::path& file, const std::string& vfs,
+                                          Access access) {
   using Status = Outcome::Status;
   const bool inMemory = file.empty();
+  const bool readOnly = access != Access::ReadWrite;
   if (!inMemory && !HasSqliteHeaderOrIsEmpty(file)) {
     return {Status::Damaged, "not a SQLite database"};
   }
   const auto failure = [this](int rc) {
-    const Status status = SqliteIsOutOfReach(rc) ? Status::Unavailable : Status::Damaged;
-    return Outcome{status, _db != nullptr ? sqlite3_errmsg(_db) : sqlite3_errstr(rc)};
+    const Status status = SqliteIsDamage(rc) ? Status::Damaged : Status::Unavailable;
+    return Outcome{status, _db != nullptr ? sqlite3_errmsg(_db) : sqlite3_errstr(rc), rc};
   };
 
-  const std::u8string name = inMemory ? u8":memory:" : file.u8string();
-  int rc = sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &_db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const std::string name = inMemory   ? std::string(":memory:")
+                           : readOnly ? detail::SqliteReadOnlyUri(file, access == Access::Immutable)
+                                      : file.string();
+  const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                             : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(name.c_str(), &_db, flags, vfs.empty() ? nullptr : vfs.c_str());
   if (rc != SQLITE_OK) return failure(rc);
   sqlite3_busy_timeout(_db, kBusyTimeoutMs);
   // Until the file proves to be ours, closing it must not fold a journal into it.
@@ -163,23 +200,26 @@ Preferences::Outcome Preferences::Connect(const std::filesystem::path& file) {
   if (check.damaged) return {Status::Damaged, check.reason};
   const bool ours = check.hasTable;
 
-  if (!inMemory) {
+  if (!inMemory && !readOnly) {
     bool refused = false;
     rc = detail::UseDurableJournal(_db, refused);
     if (rc != SQLITE_OK) return failure(rc);
     if (refused) return {Status::Unavailable, "cannot use write-ahead logging"};
   }
-  if (!ours) {
+  if (!ours && !readOnly) {
     rc = SqliteExec(_db, kCreateTable);
     if (rc != SQLITE_OK) return failure(rc);
   }
 
+  // A read-only store changes its copy in memory only.
+  if (readOnly && !ours) return {};
   for (auto [statement, sql] : {
            std::pair{&_put,
                      "INSERT OR REPLACE INTO preferences (key, kind, value) VALUES (?, ?, ?)"},
            std::pair{&_delete, "DELETE FROM preferences WHERE key = ?"},
            std::pair{&_deleteAll, "DELETE FROM preferences"},
        }) {
+    if (readOnly) break;
     rc = sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr);
     if (rc != SQLITE_OK) return failure(rc);
   }
@@ -234,7 +274,11 @@ bool Preferences::Run(sqlite3_stmt* statement, int bound, const std::string& act
   return false;
 }
 
-void Preferences::Put(std::string_view key, const Value& value) {
+bool Preferences::Put(std::string_view key, const Value& value) {
+  if (_readOnly) {
+    _values.insert_or_assign(std::string(key), value);
+    return false;
+  }
   int bound =
       sqlite3_bind_text64(_put, 1, SqliteBytes(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
   const auto bindValue = [this](const auto& v) {
@@ -253,9 +297,9 @@ void Preferences::Put(std::string_view key, const Value& value) {
     }
   };
   if (bound == SQLITE_OK) bound = std::visit(bindValue, value);
-  if (Run(_put, bound, "save \"" + std::string(key) + "\"")) {
-    _values.insert_or_assign(std::string(key), value);
-  }
+  if (!Run(_put, bound, "save \"" + std::string(key) + "\"")) return false;
+  _values.insert_or_assign(std::string(key), value);
+  return !_path.empty();
 }
 
 int Preferences::GetInt(std::string_view key, int defaultValue) const {
@@ -273,32 +317,37 @@ std::string Preferences::GetString(std::string_view key, std::string_view defaul
   return value != nullptr ? *value : std::string(defaultValue);
 }
 
-void Preferences::SetInt(std::string_view key, int value) {
-  Put(key, value);
+bool Preferences::SetInt(std::string_view key, int value) {
+  return Put(key, value);
 }
 
-void Preferences::SetFloat(std::string_view key, float value) {
-  Put(key, value);
+bool Preferences::SetFloat(std::string_view key, float value) {
+  return Put(key, value);
 }
 
-void Preferences::SetString(std::string_view key, std::string_view value) {
-  Put(key, std::string(value));
+bool Preferences::SetString(std::string_view key, std::string_view value) {
+  return Put(key, std::string(value));
 }
 
 bool Preferences::HasKey(std::string_view key) const {
   return _values.find(key) != _values.end();
 }
 
-void Preferences::DeleteKey(std::string_view key) {
-  const int bound =
-      sqlite3_bind_text64(_delete, 1, SqliteBytes(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-  if (!Run(_delete, bound, "delete \"" + std::string(key) + "\"")) return;
+bool Preferences::DeleteKey(std::string_view key) {
+  if (!_readOnly) {
+    const int bound =
+        sqlite3_bind_text64(_delete, 1, SqliteBytes(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (!Run(_delete, bound, "delete \"" + std::string(key) + "\"")) return false;
+  }
   const auto it = _values.find(key);
   if (it != _values.end()) _values.erase(it);
+  return !_readOnly && !_path.empty();
 }
 
-void Preferences::DeleteAll() {
-  if (Run(_deleteAll, SQLITE_OK, "delete all keys")) _values.clear();
+bool Preferences::DeleteAll() {
+  if (!_readOnly && !Run(_deleteAll, SQLITE_OK, "delete all keys")) return false;
+  _values.clear();
+  return !_readOnly && !_path.empty();
 }
 
 }  // namespace engine

@@ -17,8 +17,12 @@ namespace engine {
 class Preferences {
  public:
   /// Opens (creating when absent) the store file at `path`. Never fails: a damaged or foreign file
-  /// is reported, moved aside and replaced by an empty store.
-  static std::unique_ptr<Preferences> Open(const std::filesystem::path& path);
+  /// is reported, moved aside and replaced by an empty store; a file the disk cannot serve now is
+  /// kept in place and an in-memory store serves the run; a file that can only be read is read,
+  /// and writes last for this run only. `sqliteVfs` is engine-internal (tests fault the disk
+  /// through it); empty: the default.
+  static std::unique_ptr<Preferences> Open(const std::filesystem::path& path,
+                                           const std::string& sqliteVfs = {});
   /// A store that lives in memory only (tests, and runs without a data folder).
   static std::unique_ptr<Preferences> InMemory();
 
@@ -34,33 +38,40 @@ class Preferences {
   /// The string stored under `key`, or `defaultValue` when absent or stored as another type.
   std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
 
-  /// Stores `value` under `key` (replacing any type); on failure logs and keeps the old value.
-  void SetInt(std::string_view key, int value);
-  /// Stores `value` bit for bit under `key`; on failure logs and keeps the old value.
-  void SetFloat(std::string_view key, float value);
-  /// Stores `value` under `key` (replacing any type); on failure logs and keeps the old value.
-  void SetString(std::string_view key, std::string_view value);
+  // The writes return true when the change reached the disk. On failure they log and keep the old
+  // value; a store in memory or read-only keeps the change for this run and returns false.
+
+  /// Stores `value` under `key` (replacing any type).
+  bool SetInt(std::string_view key, int value);
+  /// Stores `value` bit for bit under `key`.
+  bool SetFloat(std::string_view key, float value);
+  /// Stores `value` under `key` (replacing any type).
+  bool SetString(std::string_view key, std::string_view value);
 
   /// True when `key` holds a value of any type.
   bool HasKey(std::string_view key) const;
-  /// Removes `key` (absent keys are fine); on failure logs and keeps the value.
-  void DeleteKey(std::string_view key);
-  /// Removes every key; on failure logs and keeps them all.
-  void DeleteAll();
+  /// Removes `key` (absent keys are fine).
+  bool DeleteKey(std::string_view key);
+  /// Removes every key.
+  bool DeleteAll();
 
   /// The store file; empty for an in-memory store.
   const std::filesystem::path& path() const { return _path; }
   /// Where a damaged file was moved on open (empty when none was).
   const std::filesystem::path& setAsidePath() const { return _setAsidePath; }
+  /// The file was read but cannot be written: changes last for this run only.
+  bool readOnly() const { return _readOnly; }
 
  private:
   using Value = std::variant<int, float, std::string>;
   struct Outcome;
 
   Preferences() = default;
-  Outcome Connect(const std::filesystem::path& file);
+  enum class Access { ReadWrite, ReadOnly, Immutable };
+  Outcome Connect(const std::filesystem::path& file, const std::string& vfs,
+                  Access access = Access::ReadWrite);
   void Disconnect();
-  void Put(std::string_view key, const Value& value);
+  bool Put(std::string_view key, const Value& value);
   bool Run(sqlite3_stmt* statement, int bound, const std::string& action);
   std::string Where() const;
 
@@ -71,6 +82,7 @@ class Preferences {
   std::map<std::string, Value, std::less<>> _values;
   std::filesystem::path _path;
   std::filesystem::path _setAsidePath;
+  bool _readOnly = false;
 };
 
 }  // namespace engine

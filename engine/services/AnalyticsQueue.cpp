@@ -30,11 +30,6 @@ using detail::SqliteQuery;
 using detail::SqliteStoreCheck;
 using detail::SqliteText;
 
-// An I/O error here is out of reach too: the queue must never set aside a store it could not read.
-bool IsOutOfReach(int rc) {
-  return detail::SqliteIsOutOfReach(rc) || (rc & 0xff) == SQLITE_IOERR;
-}
-
 // A row's share of QueueBounds::bytes, as QueuedBytes counts it.
 #define FF_ROW_BYTES \
   "length(CAST(id AS BLOB)) + length(CAST(name AS BLOB)) + length(CAST(fields AS BLOB))"
@@ -61,8 +56,9 @@ std::size_t QueuedBytes(const QueuedReport& report) {
   return report.id.size() + report.name.size() + report.fields.size();
 }
 
-std::unique_ptr<AnalyticsQueue> AnalyticsQueue::Open(const fs::path& file, QueueBounds bounds) {
-  std::unique_ptr<AnalyticsQueue> queue = OpenUnbounded(file);
+std::unique_ptr<AnalyticsQueue> AnalyticsQueue::Open(const fs::path& file, QueueBounds bounds,
+                                                     const std::string& sqliteVfs) {
+  std::unique_ptr<AnalyticsQueue> queue = OpenUnbounded(file, sqliteVfs);
   queue->_bounds = bounds;
   if (queue->_db == nullptr) return queue;
   if (queue->_rows <= bounds.reports && queue->_bytes <= bounds.bytes) return queue;
@@ -86,20 +82,21 @@ std::unique_ptr<AnalyticsQueue> AnalyticsQueue::Open(const fs::path& file, Queue
   return queue;
 }
 
-std::unique_ptr<AnalyticsQueue> AnalyticsQueue::OpenUnbounded(const fs::path& file) {
+std::unique_ptr<AnalyticsQueue> AnalyticsQueue::OpenUnbounded(const fs::path& file,
+                                                              const std::string& sqliteVfs) {
   std::unique_ptr<AnalyticsQueue> queue(new AnalyticsQueue());
   const auto inMemory = [&](const std::string& why) {
     Log::Error("Analytics queue " + file.string() + " " + why +
                "; keeping reports in memory for this run");
     queue->Disconnect();
     bool damaged = false;
-    const std::string failed = queue->Connect({}, damaged);
+    const std::string failed = queue->Connect({}, {}, damaged);
     if (!failed.empty()) Log::Error("Analytics cannot start a queue in memory (" + failed + ")");
     return std::move(queue);
   };
   if (file.empty()) {
     bool damaged = false;
-    const std::string failed = queue->Connect({}, damaged);
+    const std::string failed = queue->Connect({}, {}, damaged);
     if (!failed.empty()) Log::Error("Analytics cannot start a queue in memory (" + failed + ")");
     return queue;
   }
@@ -108,7 +105,7 @@ std::unique_ptr<AnalyticsQueue> AnalyticsQueue::OpenUnbounded(const fs::path& fi
   if (ec) return inMemory("cannot be created (" + ec.message() + ")");
 
   bool damaged = false;
-  std::string failed = queue->Connect(file, damaged);
+  std::string failed = queue->Connect(file, sqliteVfs, damaged);
   if (failed.empty()) return queue;
   if (!damaged) return inMemory("cannot be opened (" + failed + ")");
 
@@ -120,7 +117,7 @@ std::unique_ptr<AnalyticsQueue> AnalyticsQueue::OpenUnbounded(const fs::path& fi
   }
   Log::Error("Analytics queue " + file.string() + " is unreadable (" + failed + "); moved it to " +
              aside.target.string() + " and started a new queue");
-  failed = queue->Connect(file, damaged);
+  failed = queue->Connect(file, sqliteVfs, damaged);
   if (!failed.empty()) return inMemory("cannot be created (" + failed + ")");
   return queue;
 }
@@ -129,7 +126,7 @@ AnalyticsQueue::~AnalyticsQueue() {
   Disconnect();
 }
 
-std::string AnalyticsQueue::Connect(const fs::path& file, bool& damaged) {
+std::string AnalyticsQueue::Connect(const fs::path& file, const std::string& vfs, bool& damaged) {
   damaged = false;
   const bool inMemory = file.empty();
   if (!inMemory && !HasSqliteHeaderOrIsEmpty(file)) {
@@ -137,14 +134,15 @@ std::string AnalyticsQueue::Connect(const fs::path& file, bool& damaged) {
     return "not a SQLite database";
   }
   const auto failure = [&](int rc) {
-    damaged = !IsOutOfReach(rc);
+    // Only a file found damaged is set aside; a disk failing now keeps it for a later run.
+    damaged = detail::SqliteIsDamage(rc);
     return std::string(_db != nullptr ? sqlite3_errmsg(_db) : sqlite3_errstr(rc));
   };
   const std::string name = inMemory ? ":memory:" : file.string();
   // FULLMUTEX: the sender thread and the main thread share this connection.
-  int rc =
-      sqlite3_open_v2(name.c_str(), &_db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &_db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                           vfs.empty() ? nullptr : vfs.c_str());
   if (rc != SQLITE_OK) return failure(rc);
   sqlite3_busy_timeout(_db, kBusyTimeoutMs);
   // Until the file proves to be ours, closing it must not fold a journal into it.

@@ -38,10 +38,13 @@ class AnalyticsQueue {
  public:
   /// Opens (creating when absent) the queue at `file`; empty: in memory. Never fails: a damaged
   /// or foreign file is reported, set aside (renamed) and replaced by an empty queue; a file out
-  /// of reach is reported and a queue in memory serves. Main thread (it writes log lines).
+  /// of reach (the disk failing or full, read-only, locked) is reported, kept in place, and a queue
+  /// in memory serves. Main thread (it writes log lines).
   /// A queue left over its bounds by an earlier run loses its oldest reports, with one line.
-  static std::unique_ptr<AnalyticsQueue> Open(const std::filesystem::path& file,
-                                              QueueBounds bounds);
+  /// `sqliteVfs`: the SQLite VFS to open through (tests fault the disk with it); empty: the
+  /// default.
+  static std::unique_ptr<AnalyticsQueue> Open(const std::filesystem::path& file, QueueBounds bounds,
+                                              const std::string& sqliteVfs = {});
   ~AnalyticsQueue();
   AnalyticsQueue(const AnalyticsQueue&) = delete;
   AnalyticsQueue& operator=(const AnalyticsQueue&) = delete;
@@ -73,9 +76,10 @@ class AnalyticsQueue {
 
  private:
   AnalyticsQueue() = default;
-  std::string Connect(const std::filesystem::path& file, bool& damaged);
+  std::string Connect(const std::filesystem::path& file, const std::string& vfs, bool& damaged);
   void Disconnect();
-  static std::unique_ptr<AnalyticsQueue> OpenUnbounded(const std::filesystem::path& file);
+  static std::unique_ptr<AnalyticsQueue> OpenUnbounded(const std::filesystem::path& file,
+                                                       const std::string& sqliteVfs);
   int Recount();
   // Within a transaction: drops the oldest reports until `incoming` more fit the bounds. `rows`
   // and `bytes` come in as the queue's and leave as what remains; `dropped` adds the count.

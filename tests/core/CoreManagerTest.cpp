@@ -11,6 +11,7 @@
 #include "core/AdaptivePerformance.h"
 #include "core/LevelManager.h"
 #include "engine/core/Preferences.h"
+#include "tests/support/ScratchFolder.h"
 
 using Core::Managers::ActionManager;
 using Core::Managers::CoreManager;
@@ -191,6 +192,26 @@ TEST_F(CoreManagerTest, MoneyIsEarnedAndSpentOnlyWhenThereIsEnough) {
   core->EarnMoney(2.5f);
   core->EarnMoney(-0.5f);
   EXPECT_EQ(events(), (std::vector<std::string>{"money 3.5", "money 3"}));
+}
+
+// The "Saved" line is what a crash right after it cannot lose: only a write that reached the disk
+// writes it. A store that keeps nothing on disk still plays on with the change.
+TEST_F(CoreManagerTest, SavedLineFollowsOnlyWritesThatReachedTheDisk) {
+  testsupport::ScratchFolder folder("core_saved_line");
+  world.SetPreferences(engine::Preferences::Open(folder.path() / "preferences.db"));
+  engine::LogCapture log;
+  core->EarnMoney(2.0f);
+  core->SetLevel(3);
+  EXPECT_TRUE(log.Has(LogLevel::Info, "Saved level 0, money 2"));
+  EXPECT_TRUE(log.Has(LogLevel::Info, "Saved level 3, money 2"));
+
+  world.SetPreferences(engine::Preferences::InMemory());
+  log.Clear();
+  events().clear();
+  core->EarnMoney(1.5f);
+  core->IncreaseLevel();
+  EXPECT_EQ(log.Count(LogLevel::Info), 0u);
+  EXPECT_EQ(events(), (std::vector<std::string>{"money 1.5", "level 1"}));
 }
 
 TEST_F(CoreManagerTest, ClearSaveDataDeletesEveryKey) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <system_error>
 
 namespace engine::detail {
 
@@ -11,20 +12,28 @@ std::string SqliteText(sqlite3_stmt* statement, int column) {
   return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
 }
 
-bool SqliteIsOutOfReach(int rc) {
-  switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_READONLY:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-    case SQLITE_NOMEM:
-    case SQLITE_FULL:
-      return true;
-    default:
-      return false;
+bool SqliteIsDamage(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+std::string SqliteReadOnlyUri(const std::filesystem::path& file, bool immutable) {
+  // Only the characters a URI path gives a meaning to are escaped.
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(file, ec);
+  if (ec) full = file;
+  std::string uri = "file:";
+  for (const char c : full.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[(static_cast<unsigned char>(c) >> 4) & 0xf];
+      uri += kHex[static_cast<unsigned char>(c) & 0xf];
+    } else {
+      uri += c;
+    }
   }
+  return uri + (immutable ? "?mode=ro&immutable=1" : "?mode=ro");
 }
 
 bool HasSqliteHeaderOrIsEmpty(const std::filesystem::path& file) {

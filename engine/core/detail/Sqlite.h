@@ -31,9 +31,14 @@ inline int SqliteExec(sqlite3* db, const char* sql) {
   return SqliteQuery(db, sql, [](sqlite3_stmt*) {});
 }
 
-/// Codes that say the file is out of reach (locked, no permission, disk full), not damaged:
-/// such a file is left alone rather than set aside.
-bool SqliteIsOutOfReach(int rc);
+/// True for the codes that say the file itself is damaged (not a database, corrupt). Every other
+/// failure (I/O, full disk, cannot open, read-only, locked) leaves the file out of reach for now:
+/// such a file is kept in place rather than set aside.
+bool SqliteIsDamage(int rc);
+
+/// The name `sqlite3_open_v2` takes for `file` opened read-only, as a URI (SQLITE_OPEN_URI);
+/// `immutable` also skips locks and the journal, for a folder where the WAL index cannot be made.
+std::string SqliteReadOnlyUri(const std::filesystem::path& file, bool immutable);
 
 /// True for a missing or empty file or one that starts like an SQLite database. Checked before
 /// SQLite opens a file, so a foreign file is never written to.

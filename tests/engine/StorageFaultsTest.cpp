@@ -1,0 +1,358 @@
+// A disk that fails is not a damaged store: the SQLite stores of the data folder (preferences,
+// analytics queue) meet opens, reads, writes and syncs that fail, a full disk and a read-only
+// folder. The file stays in place with its bytes, the run goes on from what could be read, and
+// nothing claims a write that did not happen.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Preferences.h"
+#include "engine/services/AnalyticsQueue.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadBytes;
+using testsupport::ScratchFolder;
+using testsupport::WriteBytes;
+
+// The default VFS with faults on demand, the way SQLite tests its own crash safety: while a fault
+// is armed, every call of its kind fails with the code a failing disk gives.
+namespace faulty {
+
+enum Fault : unsigned { kOpen = 1, kRead = 2, kWrite = 4, kSync = 8, kShm = 16 };
+
+std::atomic<unsigned> armed = 0;
+std::atomic<int> writeCode = SQLITE_IOERR_WRITE;
+sqlite3_vfs* real = nullptr;
+sqlite3_vfs vfs{};
+sqlite3_io_methods methods{};
+constexpr char kName[] = "faulty";
+
+struct File {
+  sqlite3_file base;
+  sqlite3_file* inner;
+};
+
+sqlite3_file* Inner(sqlite3_file* file) {
+  return reinterpret_cast<File*>(file)->inner;
+}
+
+bool Armed(Fault fault) {
+  return (armed.load() & fault) != 0;
+}
+
+int Close(sqlite3_file* f) {
+  return Inner(f)->pMethods->xClose(Inner(f));
+}
+int Read(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
+  if (Armed(kRead)) return SQLITE_IOERR_READ;
+  return Inner(f)->pMethods->xRead(Inner(f), out, amount, offset);
+}
+int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+  if (Armed(kWrite)) return writeCode.load();
+  return Inner(f)->pMethods->xWrite(Inner(f), data, amount, offset);
+}
+int Truncate(sqlite3_file* f, sqlite3_int64 size) {
+  if (Armed(kWrite)) return SQLITE_IOERR_TRUNCATE;
+  return Inner(f)->pMethods->xTruncate(Inner(f), size);
+}
+int Sync(sqlite3_file* f, int flags) {
+  if (Armed(kSync)) return SQLITE_IOERR_FSYNC;
+  return Inner(f)->pMethods->xSync(Inner(f), flags);
+}
+int FileSize(sqlite3_file* f, sqlite3_int64* size) {
+  return Inner(f)->pMethods->xFileSize(Inner(f), size);
+}
+int Lock(sqlite3_file* f, int level) {
+  return Inner(f)->pMethods->xLock(Inner(f), level);
+}
+int Unlock(sqlite3_file* f, int level) {
+  return Inner(f)->pMethods->xUnlock(Inner(f), level);
+}
+int CheckReservedLock(sqlite3_file* f, int* out) {
+  return Inner(f)->pMethods->xCheckReservedLock(Inner(f), out);
+}
+int FileControl(sqlite3_file* f, int op, void* arg) {
+  return Inner(f)->pMethods->xFileControl(Inner(f), op, arg);
+}
+int SectorSize(sqlite3_file* f) {
+  return Inner(f)->pMethods->xSectorSize(Inner(f));
+}
+int DeviceCharacteristics(sqlite3_file* f) {
+  return Inner(f)->pMethods->xDeviceCharacteristics(Inner(f));
+}
+int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+  // A full disk refuses to grow the WAL index.
+  if (Armed(kShm)) return SQLITE_IOERR_SHMSIZE;
+  return Inner(f)->pMethods->xShmMap(Inner(f), region, size, extend, out);
+}
+int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  return Inner(f)->pMethods->xShmLock(Inner(f), offset, n, flags);
+}
+void ShmBarrier(sqlite3_file* f) {
+  Inner(f)->pMethods->xShmBarrier(Inner(f));
+}
+int ShmUnmap(sqlite3_file* f, int deleteFlag) {
+  return Inner(f)->pMethods->xShmUnmap(Inner(f), deleteFlag);
+}
+
+int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+  auto* wrapper = reinterpret_cast<File*>(file);
+  wrapper->base.pMethods = nullptr;
+  if (Armed(kOpen)) return SQLITE_CANTOPEN;
+  wrapper->inner = reinterpret_cast<sqlite3_file*>(wrapper + 1);
+  const int rc = real->xOpen(real, name, wrapper->inner, flags, outFlags);
+  // SQLite closes a file whose methods are set, even after a failed open.
+  if (wrapper->inner->pMethods != nullptr) wrapper->base.pMethods = &methods;
+  return rc;
+}
+
+// Registers the VFS once (not as the default); its name for the stores' open.
+const std::string& Register() {
+  static const std::string name = [] {
+    real = sqlite3_vfs_find(nullptr);
+    vfs = *real;  // every call but xOpen goes straight to the default VFS
+    vfs.zName = kName;
+    vfs.pNext = nullptr;
+    vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
+    vfs.xOpen = Open;
+    methods = {3,
+               Close,
+               Read,
+               Write,
+               Truncate,
+               Sync,
+               FileSize,
+               Lock,
+               Unlock,
+               CheckReservedLock,
+               FileControl,
+               SectorSize,
+               DeviceCharacteristics,
+               ShmMap,
+               ShmLock,
+               ShmBarrier,
+               ShmUnmap,
+               nullptr,
+               nullptr};
+    EXPECT_EQ(sqlite3_vfs_register(&vfs, 0), SQLITE_OK);
+    return std::string(kName);
+  }();
+  return name;
+}
+
+// Arms faults for one scope.
+class Armed_ {
+ public:
+  explicit Armed_(unsigned faults, int code = SQLITE_IOERR_WRITE) {
+    writeCode = code;
+    armed = faults;
+  }
+  ~Armed_() { armed = 0; }
+  Armed_(const Armed_&) = delete;
+  Armed_& operator=(const Armed_&) = delete;
+};
+
+}  // namespace faulty
+
+// Every file of the folder with a digest of its bytes, so a test sees that nothing moved or
+// changed. The WAL index (-shm) and an empty log are SQLite's scratch and are left out.
+std::vector<std::string> Snapshot(const fs::path& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    const std::string bytes = ReadBytes(entry.path());
+    if (name.ends_with("-shm") || (bytes.empty() && name.ends_with("-wal"))) continue;
+    files.push_back(name + " " + std::to_string(bytes.size()) + " bytes, digest " +
+                    std::to_string(std::hash<std::string>{}(bytes)));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+enum class Store { Preferences, AnalyticsQueue };
+constexpr detail::QueueBounds kRoomy{1000, std::size_t{1} << 20};
+
+struct FaultCase {
+  const char* name;
+  Store store;
+  unsigned faults;
+  int writeCode;
+};
+
+// Opens a store through the faulty VFS and says whether the earlier run's data is served.
+bool OpenServesEarlierData(Store store, const fs::path& file, const std::string& vfs) {
+  if (store == Store::Preferences) {
+    const auto prefs = Preferences::Open(file, vfs);
+    return prefs->GetInt("level") == 7;
+  }
+  const auto queue = detail::AnalyticsQueue::Open(file, kRoomy, vfs);
+  return queue->size() == 1;
+}
+
+void WriteEarlierData(Store store, const fs::path& file) {
+  if (store == Store::Preferences) {
+    ASSERT_TRUE(Preferences::Open(file)->SetInt("level", 7));
+    return;
+  }
+  std::size_t dropped = 0;
+  ASSERT_EQ(
+      detail::AnalyticsQueue::Open(file, kRoomy)->Append({"r1", "levelStart", 1, "{}"}, dropped),
+      "");
+}
+
+class StorageFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(StorageFaultTest, FaultAtOpenKeepsTheFileInPlaceAndTheRunGoesOnFromDefaults) {
+  const FaultCase& c = GetParam();
+  const std::string& vfs = faulty::Register();
+  ScratchFolder folder("storage_fault");
+  const fs::path file = folder.path() / "store.db";
+  WriteEarlierData(c.store, file);
+  const auto before = Snapshot(folder.path());
+
+  LogCapture log;
+  {
+    faulty::Armed_ fault(c.faults, c.writeCode);
+    EXPECT_FALSE(OpenServesEarlierData(c.store, file, vfs));
+  }
+  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+  for (const LogLine& line : log.lines()) {
+    EXPECT_EQ(line.text.find("moved it to"), std::string::npos) << line.text;
+  }
+  EXPECT_EQ(Snapshot(folder.path()), before);  // nothing renamed, nothing written
+
+  // The disk well again, the next start finds everything.
+  EXPECT_TRUE(OpenServesEarlierData(c.store, file, vfs));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , StorageFaultTest,
+    ::testing::Values(FaultCase{"PreferencesOpen", Store::Preferences, faulty::kOpen, 0},
+                      FaultCase{"PreferencesRead", Store::Preferences, faulty::kRead, 0},
+                      FaultCase{"PreferencesFullWalIndex", Store::Preferences, faulty::kShm, 0},
+                      FaultCase{"PreferencesEverything", Store::Preferences,
+                                faulty::kRead | faulty::kWrite | faulty::kSync | faulty::kShm,
+                                SQLITE_FULL},
+                      FaultCase{"QueueOpen", Store::AnalyticsQueue, faulty::kOpen, 0},
+                      FaultCase{"QueueRead", Store::AnalyticsQueue, faulty::kRead, 0},
+                      FaultCase{"QueueFullWalIndex", Store::AnalyticsQueue, faulty::kShm, 0},
+                      FaultCase{"QueueEverything", Store::AnalyticsQueue,
+                                faulty::kRead | faulty::kWrite | faulty::kSync | faulty::kShm,
+                                SQLITE_FULL}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A write or sync that fails on an open store changes nothing, on disk or in memory, and says so.
+TEST(StorageFaultWriteTest, FailedWriteKeepsTheOldValueAndReportsNoSave) {
+  const std::string& vfs = faulty::Register();
+  ScratchFolder folder("storage_fault");
+  const fs::path file = folder.path() / "preferences.db";
+  const auto prefs = Preferences::Open(file, vfs);
+  ASSERT_TRUE(prefs->SetInt("level", 7));
+  for (const auto& [faults, code] : {std::pair{unsigned{faulty::kWrite}, int{SQLITE_FULL}},
+                                     std::pair{unsigned{faulty::kWrite}, int{SQLITE_IOERR_WRITE}},
+                                     std::pair{unsigned{faulty::kSync}, int{SQLITE_IOERR_WRITE}}}) {
+    LogCapture log;
+    {
+      faulty::Armed_ fault(faults, code);
+      EXPECT_FALSE(prefs->SetInt("level", 8));
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    EXPECT_EQ(prefs->GetInt("level"), 7);
+  }
+  EXPECT_EQ(Preferences::Open(file)->GetInt("level"), 7);
+  EXPECT_FALSE(Preferences::InMemory()->SetInt("level", 1));  // memory is no disk
+}
+
+// A real full disk and a real read-only folder, on a small tmpfs of the test's own (root only).
+class MountedFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::mount("tmpfs", folder.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    mounted = true;
+  }
+  void TearDown() override {
+    if (mounted) ::umount2(folder.path().c_str(), MNT_DETACH);
+  }
+  void Remount(unsigned long flags) {
+    ASSERT_EQ(::mount("tmpfs", folder.path().c_str(), "tmpfs", MS_REMOUNT | flags, "size=256k"), 0)
+        << std::strerror(errno);
+  }
+  // Takes every free byte of the disk.
+  void Fill() {
+    const std::string block(4096, 'x');
+    FILE* out = std::fopen((folder.path() / "filler").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    while (std::fwrite(block.data(), 1, block.size(), out) == block.size() &&
+           std::fflush(out) == 0) {
+    }
+    std::fclose(out);
+  }
+
+  ScratchFolder folder{"storage_mount"};
+  bool mounted = false;
+};
+
+TEST_F(MountedFolderTest, FullDiskAtStartKeepsEveryStoreInPlace) {
+  const fs::path prefsFile = folder.path() / "preferences.db";
+  const fs::path queueFile = folder.path() / "analytics.db";
+  WriteEarlierData(Store::Preferences, prefsFile);
+  WriteEarlierData(Store::AnalyticsQueue, queueFile);
+  Fill();
+  const auto before = Snapshot(folder.path());
+
+  LogCapture log;
+  {
+    const auto prefs = Preferences::Open(prefsFile);
+    const auto queue = detail::AnalyticsQueue::Open(queueFile, kRoomy);
+    EXPECT_FALSE(prefs->SetInt("level", 9));  // not kept: no save is claimed
+  }
+  for (const LogLine& line : log.lines()) {
+    EXPECT_EQ(line.text.find("moved it to"), std::string::npos) << line.text;
+  }
+  EXPECT_EQ(Snapshot(folder.path()), before);
+
+  fs::remove(folder.path() / "filler");
+  EXPECT_EQ(Preferences::Open(prefsFile)->GetInt("level"), 7);
+  EXPECT_EQ(detail::AnalyticsQueue::Open(queueFile, kRoomy)->size(), 1u);
+}
+
+TEST_F(MountedFolderTest, ReadOnlyFolderReadsProgressAndWarnsOnceThatItWillNotBeKept) {
+  const fs::path prefsFile = folder.path() / "preferences.db";
+  WriteEarlierData(Store::Preferences, prefsFile);
+  Remount(MS_RDONLY);
+  const auto before = Snapshot(folder.path());
+
+  LogCapture log;
+  const auto prefs = Preferences::Open(prefsFile);
+  EXPECT_TRUE(prefs->readOnly());
+  EXPECT_EQ(prefs->GetInt("level"), 7);
+  EXPECT_FALSE(prefs->SetInt("level", 8));  // play goes on with the change, unsaved
+  EXPECT_EQ(prefs->GetInt("level"), 8);
+  EXPECT_FALSE(prefs->DeleteKey("level"));
+  EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+  ASSERT_EQ(log.Count(LogLevel::Warning), 1u);
+  EXPECT_NE(log.lines()[0].text.find("will not be kept"), std::string::npos) << log.lines()[0].text;
+  EXPECT_EQ(Snapshot(folder.path()), before);
+}
+
+}  // namespace
+}  // namespace engine
