@@ -181,6 +181,7 @@ std::string AnalyticsQueue::Connect(const fs::path& file, const std::string& vfs
   if (rc != SQLITE_OK) return failure(rc);
   sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   _path = file;
+  _vfs = vfs;
   return {};
 }
 
@@ -203,7 +204,7 @@ int AnalyticsQueue::Recount() {
 std::string AnalyticsQueue::StartReading() {
   if (_db == nullptr || _path.empty() || _reader != nullptr) return {};
   int rc = sqlite3_open_v2(_path.c_str(), &_reader, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+                           _vfs.empty() ? nullptr : _vfs.c_str());
   if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(_reader, kBusyTimeoutMs);
   // The sender checkpoints; an append must never pay for one.
   if (rc == SQLITE_OK) rc = sqlite3_wal_autocheckpoint(_reader, 0);

@@ -90,6 +90,7 @@ class AnalyticsQueue {
   mutable std::mutex _mutex;  // for _db's statements
   sqlite3* _db = nullptr;
   sqlite3* _reader = nullptr;  // the sender thread's; null: it shares _db, under _mutex
+  std::string _vfs;            // the SQLite VFS both connections open through; empty: the default
   sqlite3_stmt* _insert = nullptr;
   sqlite3_stmt* _delete = nullptr;
   sqlite3_stmt* _dropOldest = nullptr;
