@@ -88,6 +88,14 @@ def main():
         rows.append(("heap allocations per steady frame (stress)", f"{stress['allocs/iter']:.0f}",
                      "0", "-"))
 
+    # The main thread's analytics work per frame while a full queue drains, against the same
+    # frames with nothing to send.
+    drain = marks.get("BM_AnalyticsDrainFrame/iterations:3000")
+    if drain is not None:
+        row("analytics frame, full queue draining, mean", drain["mean_us"], drain["idle_mean_us"], "us")
+        row("analytics frame, full queue draining, worst", drain["worst_us"], drain["idle_worst_us"],
+            "us")
+
     # Start-up: the process to the first frame of play beyond the loading scene (headless waits
     # in real time only for a pending fetch, so the loading scene's minimum wait is not in it).
     repeats = 3 if args.quick else 7
