@@ -25,8 +25,9 @@ int Derive(const std::vector<std::string>& files) {
   int bad = 0;
   for (const std::string& file : files) {
     std::string text;
-    if (!ReadText(file, text)) {
-      PrintFault(file + ": cannot be read");
+    std::string readError;
+    if (!ReadText(file, text, &readError)) {
+      PrintFault(readError);
       ++bad;
       continue;
     }

@@ -651,8 +651,9 @@ int RunPattern(const CommandLine& cl) {
   CheckTemplate(cl.content, request.templatePath, cl.file);
 
   std::string text;
-  if (!ReadText(cl.file, text)) {
-    PrintFault(cl.file + ": cannot be read");
+  std::string readError;
+  if (!ReadText(cl.file, text, &readError)) {
+    PrintFault(readError);
     return 1;
   }
   const PatternEdit edit = AddPattern(cl.file, text, request);
@@ -671,8 +672,9 @@ int RunPattern(const CommandLine& cl) {
 
 int RunRemoveLastPattern(const std::string& file) {
   std::string text;
-  if (!ReadText(file, text)) {
-    PrintFault(file + ": cannot be read");
+  std::string readError;
+  if (!ReadText(file, text, &readError)) {
+    PrintFault(readError);
     return 1;
   }
   const PatternEdit edit = RemoveLastPattern(file, text);

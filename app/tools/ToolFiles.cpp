@@ -1,5 +1,7 @@
 #include "app/tools/ToolFiles.h"
 
+#include "engine/core/CappedRead.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,13 +12,13 @@ namespace app::tools {
 
 namespace fs = std::filesystem;
 
-bool ReadText(const fs::path& file, std::string& text) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
-  return true;
+bool ReadText(const fs::path& file, std::string& text, std::string* error) {
+  // The game's cap on content files: a tool need not read what the game would refuse.
+  constexpr std::size_t kMaxBytes = 16u << 20;
+  std::string why;
+  if (engine::ReadCapped(file, kMaxBytes, text, why)) return true;
+  if (error != nullptr) *error = file.string() + ": " + why;
+  return false;
 }
 
 bool WriteText(const fs::path& file, const std::string& text) {

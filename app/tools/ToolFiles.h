@@ -6,8 +6,9 @@
 
 namespace app::tools {
 
-/// The whole file as bytes; false when it cannot be read.
-bool ReadText(const std::filesystem::path& file, std::string& text);
+/// The whole file as bytes; false when it cannot be read or is larger than the game reads, with
+/// `error` (when given) naming the file and why.
+bool ReadText(const std::filesystem::path& file, std::string& text, std::string* error = nullptr);
 /// Replaces `file` with `text` through a temporary file, so a failed write leaves the old file
 /// whole; false when the new file could not be written or moved into place.
 bool WriteText(const std::filesystem::path& file, const std::string& text);

@@ -60,12 +60,12 @@ class Validator {
   std::vector<Finding> Check(const std::string& file, bool asLevel) {
     std::vector<Finding> findings;
     std::string text;
-    if (!ReadText(file, text)) {
-      findings.push_back({Severity::Error, file, "cannot be read"});
+    std::string error;
+    if (!ReadText(file, text, &error)) {
+      findings.push_back({Severity::Error, "", error});
       return findings;
     }
     nlohmann::json doc;
-    std::string error;
     if (!engine::AssetStore::ParseJson(text, file, doc, error)) {
       findings.push_back({Severity::Error, "", error});
       return findings;

@@ -1,5 +1,7 @@
 #include "engine/input/ReplayFile.h"
 
+#include "engine/core/CappedRead.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -162,18 +164,15 @@ bool ParseReplay(std::string_view text, std::string_view name, std::vector<Input
 }
 
 bool LoadReplay(const std::filesystem::path& path, std::vector<InputEvent>& out) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    Log::Error("Replay file '" + path.string() + "' could not be opened");
+  // Hours of input are a few megabytes; anything far bigger is not a replay.
+  constexpr std::size_t kMaxReplayBytes = 64u << 20;
+  std::string text;
+  std::string error;
+  if (!ReadCapped(path, kMaxReplayBytes, text, error)) {
+    Log::Error("Replay file '" + path.string() + "' " + error);
     return false;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) {
-    Log::Error("Replay file '" + path.string() + "' could not be read");
-    return false;
-  }
-  return ParseReplay(text.str(), path.string(), out);
+  return ParseReplay(text, path.string(), out);
 }
 
 std::string FormatReplay(const std::vector<InputEvent>& events) {

@@ -183,8 +183,17 @@ TEST(InputReplay, MissingFileIsReportedAndLeavesTheListAlone) {
   std::vector<InputEvent> list = {At(1, InputEventKind::MouseMove)};
   EXPECT_FALSE(LoadReplay("/nonexistent/replay.json", list));
   EXPECT_EQ(list.size(), 1u);
-  EXPECT_TRUE(
-      log.Has(LogLevel::Error, "Replay file '/nonexistent/replay.json' could not be opened"));
+  EXPECT_TRUE(log.Has(LogLevel::Error,
+                      "Replay file '/nonexistent/replay.json' cannot be read (No such file or "
+                      "directory)"));
+}
+
+TEST(InputReplay, AnEndlessFileIsReadOnlyUpToTheCap) {
+  LogCapture log;
+  std::vector<InputEvent> list = {At(1, InputEventKind::MouseMove)};
+  EXPECT_FALSE(LoadReplay("/dev/zero", list));  // claims no size and never ends
+  EXPECT_EQ(list.size(), 1u);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "Replay file '/dev/zero' is larger than 67108864 bytes"));
 }
 
 TEST(InputWindowCoordinates, TopLeftWindowPixelsBecomeLowerLeftScreenPixels) {
