@@ -13,6 +13,7 @@
 #include "app/ContentFolder.h"
 #include "app/DesignLevel.h"
 #include "app/GameTypes.h"
+#include "app/SaveNotice.h"
 #include "camera/CameraTypes.h"
 #include "core/CoreManager.h"
 #include "core/CoreTypes.h"
@@ -206,6 +207,7 @@ bool GameSession::LockDataFolder() {
 // The run's hooks go in before anything in the main scene starts.
 void GameSession::OnMainSceneLoaded(engine::Scene& scene) {
   _report = _world.CreateObject("RunReport", scene).AddComponent<RunReport>();
+  _world.CreateObject("SaveNotice", scene).AddComponent<SaveNotice>();
   if (!_cl.levelFile.empty()) BeginDesignLevel(scene);
   if (_cl.autoplay) _world.CreateObject("Autopilot", scene).AddComponent<Autopilot>();
   if (!_cl.recordFile.empty()) _world.Service<engine::InputSystem>().BeginRecording();

@@ -270,6 +270,7 @@ bool Preferences::Run(sqlite3_stmt* statement, int bound, const std::string& act
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
   if (rc == SQLITE_DONE) return true;
+  _writeFailed = true;
   Log::Error("Preferences could not " + action + Where() + " (" + reason + "); nothing changed");
   return false;
 }

@@ -61,6 +61,9 @@ class Preferences {
   const std::filesystem::path& setAsidePath() const { return _setAsidePath; }
   /// The file was read but cannot be written: changes last for this run only.
   bool readOnly() const { return _readOnly; }
+  /// A write has failed since the store opened (a full disk, a lock held elsewhere): some change
+  /// lives in memory only, and the player may want to know. Stays set for the run.
+  bool writeFailed() const { return _writeFailed; }
 
  private:
   using Value = std::variant<int, float, std::string>;
@@ -83,6 +86,7 @@ class Preferences {
   std::filesystem::path _path;
   std::filesystem::path _setAsidePath;
   bool _readOnly = false;
+  bool _writeFailed = false;
 };
 
 }  // namespace engine

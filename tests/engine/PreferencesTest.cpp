@@ -237,7 +237,9 @@ TEST_F(PreferencesTest, FailedWritesLogTheKeyAndKeepTheOldValue) {
     RawConnection other(_file);
     other.Exec("BEGIN IMMEDIATE");  // holds the write lock, as a second game instance could
     LogCapture capture;
+    EXPECT_FALSE(prefs->writeFailed());
     prefs->SetInt("coins", 8);
+    EXPECT_TRUE(prefs->writeFailed());
     prefs->SetString("coins", "eight");
     prefs->DeleteKey("coins");
     prefs->DeleteAll();
@@ -250,6 +252,7 @@ TEST_F(PreferencesTest, FailedWritesLogTheKeyAndKeepTheOldValue) {
     other.Exec("ROLLBACK");
   }
   prefs->SetInt("coins", 9);  // the statements still work once the lock is gone
+  EXPECT_TRUE(prefs->writeFailed()) << "a later success does not undo an earlier loss";
   prefs.reset();
   EXPECT_EQ(Preferences::Open(_file)->GetInt("coins"), 9);
 }
