@@ -14,8 +14,7 @@ class ScratchFolder {
  public:
   explicit ScratchFolder(const std::string& prefix)
       : _path(std::filesystem::temp_directory_path() /
-              (prefix + "_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+              (prefix + "_" + std::to_string(::getpid()) + "_" + TestName())) {
     std::filesystem::remove_all(_path);
     std::filesystem::create_directories(_path);
   }
@@ -34,6 +33,15 @@ class ScratchFolder {
   }
 
  private:
+  // A parameterised test's name holds a '/': one folder, not a folder in a folder left behind.
+  static std::string TestName() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    return name;
+  }
+
   std::filesystem::path _path;
 };
 
