@@ -126,6 +126,24 @@ bool Texture::DecodePng(const std::uint8_t* data, std::size_t size, Texture& out
   int width = 0;
   int height = 0;
   int channels = 0;
+  // The decoder's header check gives up on big images as "unknown image type": name the size
+  // from the IHDR chunk (always first) ourselves.
+  if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+    const auto be32 = [&](std::size_t at) {
+      return (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
+             (std::uint32_t{data[at + 2]} << 8) | std::uint32_t{data[at + 3]};
+    };
+    const std::uint32_t w = be32(16);
+    const std::uint32_t h = be32(20);
+    const auto side = [](std::uint32_t v) {
+      return static_cast<int>(std::min<std::uint32_t>(v, std::numeric_limits<int>::max()));
+    };
+    if (!SizeOk(side(w), side(h))) {
+      error = "is " + SizeText(side(w), side(h)) + " pixels; textures are 1 to " +
+              std::to_string(kMaxSize) + " on a side";
+      return false;
+    }
+  }
   // Read the header first: a hostile file must not make us allocate a huge image.
   if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) {
     error = std::string("cannot be decoded (") + stbi_failure_reason() + ")";

@@ -91,6 +91,13 @@ TEST_F(TextureTest, AMissingOrBadPngFallsBackToMagentaWithOneErrorLine) {
   huge[18] = 0x86;
   huge[19] = 0xA0;
   WriteBytes("textures/huge.png", huge);
+  // 30000 x 30000: more than the decoder's own header check takes, still named by its size.
+  std::vector<std::uint8_t> vast = good;
+  vast[16] = vast[20] = 0x00;
+  vast[17] = vast[21] = 0x00;
+  vast[18] = vast[22] = 0x75;
+  vast[19] = vast[23] = 0x30;
+  WriteBytes("textures/vast.png", vast);
   struct Case {
     const char* path;
     const char* error;  // empty: only that there is one
@@ -101,6 +108,8 @@ TEST_F(TextureTest, AMissingOrBadPngFallsBackToMagentaWithOneErrorLine) {
       {"textures/cut.png", ""},
       {"textures/huge.png",
        "textures/huge.png: is 100000 x 1 pixels; textures are 1 to 4096 on a side"},
+      {"textures/vast.png",
+       "textures/vast.png: is 30000 x 30000 pixels; textures are 1 to 4096 on a side"},
       {"../outside.png", "content path '../outside.png' leaves the content folder"},
   };
   for (const Case& c : cases) {
