@@ -42,6 +42,11 @@ def peak_rss_kb(cmd):
 def benchmarks(path):
     with open(path) as f:
         doc = json.load(f)
+    # A benchmark that could not do its work has no figure to show: the table is not made.
+    failed = [f"{b['name']}: {b.get('error_message', '')}" for b in doc["benchmarks"]
+              if b.get("error_occurred")]
+    if failed:
+        sys.exit("bench: " + "; ".join(failed))
     return {b["name"]: b for b in doc["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
 
 
@@ -91,10 +96,11 @@ def main():
     # The main thread's analytics work per frame while a full queue drains, against the same
     # frames with nothing to send.
     drain = marks.get("BM_AnalyticsDrainFrame/iterations:3000")
-    if drain is not None:
-        row("analytics frame, full queue draining, mean", drain["mean_us"], drain["idle_mean_us"], "us")
-        row("analytics frame, full queue draining, worst", drain["worst_us"], drain["idle_worst_us"],
-            "us")
+    if drain is None:
+        sys.exit("bench: BM_AnalyticsDrainFrame did not run")
+    row("analytics frame, full queue draining, mean", drain["mean_us"], drain["idle_mean_us"], "us")
+    row("analytics frame, full queue draining, worst", drain["worst_us"], drain["idle_worst_us"],
+        "us")
 
     # Start-up: the process to the first frame of play beyond the loading scene (headless waits
     # in real time only for a pending fetch, so the loading scene's minimum wait is not in it).
