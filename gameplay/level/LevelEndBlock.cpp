@@ -1,9 +1,9 @@
 #include "gameplay/level/LevelEndBlock.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/core/NumberText.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/tween/Tween.h"
 
@@ -14,14 +14,9 @@ void LevelEndBlock::RegisterFields(engine::TypeBuilder<LevelEndBlock>& t) {
 
 std::string LevelEndBlock::MultiplierLabel(float multiplier) {
   if (!std::isfinite(multiplier)) return "";
-  // The shortest digits that read back as the same float, never in exponent form: a player reads
-  // "x100000", not "x1e+05". -0 is 0 to a player.
+  // A player reads "x100000", not "x1e+05", and -0 is 0 to a player.
   if (multiplier == 0.0f) multiplier = 0.0f;
-  char digits[64];  // the largest float written out in full has 39 digits
-  auto [end, ec] =
-      std::to_chars(digits, digits + sizeof digits, multiplier, std::chars_format::fixed);
-  if (ec != std::errc()) return "";
-  return "x" + std::string(digits, end);
+  return "x" + engine::NumberText(multiplier);
 }
 
 void LevelEndBlock::SetText(float multiplier) {
