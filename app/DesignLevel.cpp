@@ -1,7 +1,6 @@
 #include "app/DesignLevel.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +9,7 @@
 #include "core/LevelManager.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/ObjectBuilder.h"
+#include "engine/core/CappedRead.h"
 #include "engine/core/Log.h"
 #include "engine/input/InputSystem.h"
 #include "engine/scene/SceneObject.h"
@@ -25,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Past the loader's own limit, so that it is the loader that refuses a file too large.
-constexpr std::uintmax_t kReadLimitBytes = (16u << 20) + 1;
 // The error screen: over every other canvas, text in canvas units of the default 1080-wide
 // reference, lines short enough to fit it.
 constexpr int kOverlaySortingOrder = 1000;
@@ -40,15 +38,11 @@ bool ReadBytes(const fs::path& path, std::string& out, std::string* error) {
     if (error != nullptr) *error = "is a folder, not a level file";
     return false;
   }
-  const std::uintmax_t size = fs::file_size(path, ec);
-  std::ifstream in(path, std::ios::binary);
-  if (ec || !in) {
-    if (error != nullptr) *error = "cannot be read (" + (ec ? ec.message() : "open failed") + ")";
+  std::string why;
+  if (!engine::ReadCapped(path, engine::AssetStore::kMaxFileBytes, out, why)) {
+    if (error != nullptr) *error = why;
     return false;
   }
-  out.resize(static_cast<std::size_t>(std::min(size, kReadLimitBytes)));
-  in.read(out.data(), static_cast<std::streamsize>(out.size()));
-  out.resize(static_cast<std::size_t>(in.gcount()));
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "app/tools/ToolFiles.h"
 
+#include "engine/assets/AssetStore.h"
 #include "engine/core/CappedRead.h"
 
 #include <cstdio>
@@ -14,9 +15,8 @@ namespace fs = std::filesystem;
 
 bool ReadText(const fs::path& file, std::string& text, std::string* error) {
   // The game's cap on content files: a tool need not read what the game would refuse.
-  constexpr std::size_t kMaxBytes = 16u << 20;
   std::string why;
-  if (engine::ReadCapped(file, kMaxBytes, text, why)) return true;
+  if (engine::ReadCapped(file, engine::AssetStore::kMaxFileBytes, text, why)) return true;
   if (error != nullptr) *error = file.string() + ": " + why;
   return false;
 }

@@ -10,7 +10,6 @@ namespace engine {
 namespace {
 
 // Content files are small; anything bigger is a mistake or an attack.
-constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
 // nlohmann's parser is fine with depth, but deep values cost stack when copied and destroyed.
 constexpr int kMaxDepth = 128;
 

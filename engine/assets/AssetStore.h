@@ -4,6 +4,7 @@
 //
 // Paths are always inside the content folder: absolute paths and ".." are refused, so a level
 // file cannot make the game read anything else.
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@ class ObjectTemplate;
 
 class AssetStore : public WorldService {
  public:
+  /// The largest content file read, in bytes; larger ones are refused, never slurped.
+  static constexpr std::size_t kMaxFileBytes = 16u << 20;
+
   explicit AssetStore(World& world);
   ~AssetStore() override;
 
