@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kContent = fs::path(__FILE__).parent_path().parent_path() / "content";
+const fs::path kContent = fs::path(FINGERFIRE_SOURCE_DIR) / "content";
 
 // What the shipped player and nail templates give at the start of a level.
 constexpr float kHandSpeed = 6.0f;

@@ -59,7 +59,7 @@ constexpr int kColumns = sizeof kColumnX / sizeof kColumnX[0];
 constexpr float kBalloonRadius = 0.6f;
 constexpr glm::vec2 kGateHalf{1.15f, 0.25f};  // x and z half sizes
 
-const fs::path kRepo = fs::path(__FILE__).parent_path().parent_path();
+const fs::path kRepo = FINGERFIRE_SOURCE_DIR;
 
 // Where the level's targets stand; both sides build from the same list.
 struct Layout {

@@ -93,6 +93,20 @@ def main():
         rows.append(("heap allocations per steady frame (stress)", f"{stress['allocs/iter']:.0f}",
                      "0", "-"))
 
+    # Loading a large level, and how its cost grows with the level's size (2.0 per doubling is
+    # linear; the goal is 2.3 at most, and 20,000 objects under 2 s).
+    loads = [marks.get(f"BM_LevelLoad/{n}/iterations:3") for n in (2500, 5000, 10000, 20000)]
+    if None in loads:
+        sys.exit("bench: BM_LevelLoad did not run")
+    for mark in loads:
+        slow = " (over 2 s!)" if mark["load_ms"] > 2000 else ""
+        row(f"level load: {int(mark['objects']):,} objects, {int(mark['colliders']):,} colliders{slow}",
+            mark["load_ms"], mark["baseline_ms"], "ms")
+    growth = max(b["load_ms"] / a["load_ms"] for a, b in zip(loads, loads[1:]))
+    base_growth = max(b["baseline_ms"] / a["baseline_ms"] for a, b in zip(loads, loads[1:]))
+    rows.append((f"  load growth per doubling, worst{' (over 2.3!)' if growth > 2.3 else ''}",
+                 f"{growth:.2f}x", f"{base_growth:.2f}x", "-"))
+
     # The main thread's analytics work per frame while a full queue drains, against the same
     # frames with nothing to send.
     drain = marks.get("BM_AnalyticsDrainFrame/iterations:3000")

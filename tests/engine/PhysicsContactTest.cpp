@@ -220,6 +220,27 @@ TEST_F(PhysicsContactTest, ColliderEnabledWhereABodyAlreadyStandsEnters) {
   EXPECT_THAT(trace, ElementsAre("pickup enter player", "player enter pickup"));
 }
 
+TEST_F(PhysicsContactTest, ALevelBuiltInOneGoIsSeenByQueriesAndContactsFromItsFirstStep) {
+  // New colliders join the broadphase in a batch at the next sync: until then queries must still
+  // see them, a collider gone before the sync must leave nothing, and a reused slot must work.
+  for (int i = 0; i < 300; ++i)
+    Balloon(("b" + std::to_string(i)).c_str(), {static_cast<float>(i % 3), 0, 2.0f * i});
+  SceneObject& gone = Balloon("gone", {0, 0, -10});
+  world.DestroyNow(gone);
+  Balloon("reused", {0, 0, -20});  // takes the slot "gone" left
+  auto& physics = world.Service<PhysicsWorld>();
+  std::vector<Collider*> found;
+  EXPECT_EQ(physics.OverlapSphere({1, 0, 300}, 0.6f, LayerMask::kEverything, found), 1);
+  EXPECT_EQ(physics.OverlapSphere({0, 0, -10}, 0.6f, LayerMask::kEverything, found), 0);
+  EXPECT_EQ(physics.activeColliderCount(), 301);
+
+  Nail("nail", {2, 0, 598});
+  Nail("nail2", {0, 0, -20});
+  Steps(1);
+  EXPECT_THAT(trace, ElementsAre("b299 enter nail", "nail enter b299", "reused enter nail2",
+                                 "nail2 enter reused"));
+}
+
 TEST_F(PhysicsContactTest, GateTakenInsideItsEnterHookRemovesOnlyItsNeighbour) {
   auto gate = [&](const char* name, float x, int layer) -> SceneObject& {
     SceneObject& o = world.CreateObject(name);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <random>
 #include <string>
 
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
@@ -36,6 +37,8 @@ constexpr float kSolidContactSlop = 0.01f;
 constexpr int kManifoldPool = 512;
 constexpr btScalar kBroadphasePrediction = 2.0f;
 constexpr int kAlgorithmPool = 512;
+// Batches of new colliders at least this large rebuild the broadphase tree.
+constexpr int kRebuildBatch = 256;
 
 btDefaultCollisionConstructionInfo ConfigurationInfo() {
   btDefaultCollisionConstructionInfo info;
@@ -168,7 +171,7 @@ PhysicsBackend::~PhysicsBackend() {
   }
   for (ColliderSlot& s : _colliders) {
     if (s.collider == nullptr) continue;
-    _dynamics.removeCollisionObject(s.object.get());
+    if (s.inWorld) _dynamics.removeCollisionObject(s.object.get());
     s.collider->_slot = -1;
     s.collider->_physics = nullptr;
   }
@@ -236,7 +239,8 @@ void PhysicsBackend::RegisterCollider(Collider& c) {
     if (b.dynamic) b.compoundDirty = true;
   }
   ApplyObjectFlags(s);
-  _dynamics.addCollisionObject(s.object.get());
+  s.inWorld = false;
+  _pendingColliders.push_back(index);
 }
 
 void PhysicsBackend::UnregisterCollider(Collider& c) {
@@ -245,7 +249,8 @@ void PhysicsBackend::UnregisterCollider(Collider& c) {
   SetColliderParticipating(c, false);
   DetachFromBody(index);
   ColliderSlot& s = _colliders[index];
-  _dynamics.removeCollisionObject(s.object.get());
+  if (s.inWorld) _dynamics.removeCollisionObject(s.object.get());
+  s.inWorld = false;  // a pending entry for this slot is skipped unless the slot is taken again
   s.object.reset();
   s.shape.reset();
   s.collider = nullptr;
@@ -699,7 +704,29 @@ void PhysicsBackend::WriteBack() {
 
 // Step -------------------------------------------------------------------------------------------
 
+void PhysicsBackend::AddPendingColliders() {
+  if (_pendingColliders.empty()) return;
+  // Fixed seed: the same build gives the same tree, so the same pair order, on every run.
+  std::minstd_rand order(_pendingColliders.size());
+  std::shuffle(_pendingColliders.begin(), _pendingColliders.end(), order);
+  int added = 0;
+  for (const std::uint32_t index : _pendingColliders) {
+    ColliderSlot& s = _colliders[index];
+    if (s.collider == nullptr || s.inWorld) continue;  // unregistered, or listed twice
+    // Its pairs are found here, against everything already in the tree.
+    _dynamics.addCollisionObject(s.object.get());
+    s.inWorld = true;
+    ++added;
+  }
+  _pendingColliders.clear();
+  // A large batch leaves a loose tree; rebuilding it costs about as much as the batch did.
+  if (added >= kRebuildBatch && added * 2 >= _dynamics.getNumCollisionObjects()) {
+    _broadphase.optimize();
+  }
+}
+
 void PhysicsBackend::Sync() {
+  AddPendingColliders();
   for (std::size_t i = 0; i < _watched.size(); ++i) {
     Watch& w = _watched[i];
     const std::uint32_t version = w.transform->worldVersion();

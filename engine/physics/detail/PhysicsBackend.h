@@ -19,6 +19,9 @@
 //   must end silently (disable, deactivate, destroy, trigger change), so the old key just drops.
 // - Disabling keeps the Bullet objects in the world: it clears `participating`, which CanPair and
 //   the queries read; enabling again re-finds the pairs with one broadphase box test.
+// - New collider objects enter the broadphase in batches, at the next sync, in a shuffled order:
+//   a level's targets are laid out along the track, and inserting them one by one in that order
+//   grows the box tree into a chain, which made loading quadratic in the number of colliders.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -86,6 +89,7 @@ struct ColliderSlot {
   bool isTrigger = false;
   bool participating = false;  // enabled, on an active object
   bool reportedBadPose = false;
+  bool inWorld = false;  // false until the next sync adds it to the broadphase
 };
 
 struct BodySlot {
@@ -224,6 +228,7 @@ class PhysicsBackend {
     std::uint32_t slot;
   };
 
+  void AddPendingColliders();
   void SyncSlot(std::uint32_t index);
   void ApplyGeometry(ColliderSlot& slot);
   void ApplyObjectFlags(ColliderSlot& slot);
@@ -260,6 +265,7 @@ class PhysicsBackend {
 
   std::vector<ColliderSlot> _colliders;
   std::vector<std::uint32_t> _freeColliders;
+  std::vector<std::uint32_t> _pendingColliders;  // registered, not yet in the broadphase
   std::vector<Watch> _watched;
   std::vector<BodySlot> _bodies;
   std::vector<std::uint32_t> _freeBodies;
