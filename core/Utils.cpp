@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/assets/AssetStore.h"
+#include "engine/core/CappedRead.h"
 #include "engine/core/Preferences.h"
 #include "engine/fx/Material.h"
 #include "engine/fx/MeshLibrary.h"
@@ -84,12 +86,17 @@ bool Utils::WriteRecord(std::string_view fileName, const std::string& jsonText) 
 std::optional<nlohmann::json> Utils::ReadRecord(std::string_view fileName) {
   const std::optional<std::filesystem::path> path = FilePath(fileName);
   if (!path) return std::nullopt;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) {
+  if (!std::filesystem::exists(*path)) {
     engine::Log::Error("File not found in " + path->string());
     return std::nullopt;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A record is a small save of ours; anything near the content cap is not one.
+  std::string text;
+  std::string why;
+  if (!engine::ReadCapped(*path, engine::AssetStore::kMaxFileBytes, text, why)) {
+    engine::Log::Error("Record " + path->string() + " " + why);
+    return std::nullopt;
+  }
   const nlohmann::json record = nlohmann::json::parse(text, nullptr, false);
   if (!record.is_string()) {
     engine::Log::Error("Damaged record in " + path->string());

@@ -5,6 +5,7 @@
 
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/Registry.h"
+#include "engine/core/CappedRead.h"
 
 namespace engine {
 namespace {
@@ -112,26 +113,14 @@ const nlohmann::json* AssetStore::ReadJson(std::string_view rawPath, std::string
   if (path.empty()) return nullptr;
   if (const auto it = _json.find(path); it != _json.end()) return it->second.get();
 
-  const std::filesystem::path file = _root / path;
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec) {
-    error = path + ": cannot be read (" + ec.message() + ")";
-    return nullptr;
-  }
-  if (size > kMaxFileBytes) {
-    error = path + ": is too large (" + std::to_string(size) + " bytes)";
-    return nullptr;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) {
-    error = path + ": cannot be read";
+  std::string text;
+  std::string why;
+  if (!ReadCapped(_root / path, kMaxFileBytes, text, why)) {
+    error = path + ": " + why;
     return nullptr;
   }
   auto doc = std::make_unique<nlohmann::json>();
-  if (!ParseJson(text.str(), path, *doc, error)) return nullptr;
+  if (!ParseJson(text, path, *doc, error)) return nullptr;
   const nlohmann::json* result = doc.get();
   _json.emplace(path, std::move(doc));
   return result;

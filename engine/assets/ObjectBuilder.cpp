@@ -54,6 +54,8 @@ struct ObjectBuilder::Expansion {
   std::vector<std::string> open;  // templates being counted: a cycle counts once, Fill names it
   std::uint64_t total = 0;        // objects of the file being built so far
   std::string where;              // the file's object at which the total passed the limit
+  std::string tooDeep;            // the first template past the nesting limit
+  std::string tooDeepWhere;       // the file's object whose templates nest too deep
 };
 
 std::uint64_t ObjectBuilder::CountTemplate(const std::string& path, Expansion& expansion) {
@@ -61,6 +63,11 @@ std::uint64_t ObjectBuilder::CountTemplate(const std::string& path, Expansion& e
     return it->second;
   if (std::find(expansion.open.begin(), expansion.open.end(), path) != expansion.open.end())
     return 1;
+  if (expansion.open.size() >= kMaxTemplateNesting) {
+    // Counting and building both recurse through the chain: it is refused before either runs.
+    if (expansion.tooDeep.empty()) expansion.tooDeep = path;
+    return 1;
+  }
   std::string error;
   const nlohmann::json* node = _assets.ReadJson(path, error);
   if (node == nullptr) return 1;  // the build names the fault
@@ -72,6 +79,7 @@ std::uint64_t ObjectBuilder::CountTemplate(const std::string& path, Expansion& e
   expansion.templates.swap(inner.templates);
   expansion.open.swap(inner.open);
   expansion.open.pop_back();
+  if (expansion.tooDeep.empty()) expansion.tooDeep = inner.tooDeep;
   expansion.templates.emplace(path, count);
   return count;
 }
@@ -84,6 +92,8 @@ std::uint64_t ObjectBuilder::CountObjects(const nlohmann::json& node, const std:
     std::string error;
     const std::string path = AssetStore::NormalizePath(it->get<std::string>(), error);
     if (!path.empty()) count = CountTemplate(path, expansion);  // its root is this object
+    if (!expansion.tooDeep.empty() && expansion.tooDeepWhere.empty())
+      expansion.tooDeepWhere = file + ": " + objectPath;
   }
   const bool passedBefore = expansion.total > kMaxObjects;
   expansion.total = SaturatingAdd(expansion.total, count);
@@ -102,6 +112,14 @@ std::uint64_t ObjectBuilder::CountObjects(const nlohmann::json& node, const std:
 }
 
 bool ObjectBuilder::RefuseOversized(const Expansion& expansion) {
+  if (!expansion.tooDeep.empty()) {
+    _faults = {{expansion.tooDeepWhere, "templates nest more than " +
+                                            std::to_string(kMaxTemplateNesting) + " deep (" +
+                                            expansion.tooDeep + " is one too many)"}};
+    _error = _faults.front().Text();
+    Log::Error(_error);
+    return true;
+  }
   if (expansion.total <= kMaxObjects) return false;
   const bool saturated = expansion.total == std::numeric_limits<std::uint64_t>::max();
   _faults = {{expansion.where, "expands to " + std::string(saturated ? "more than " : "") +

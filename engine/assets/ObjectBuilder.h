@@ -41,6 +41,8 @@ class ObjectBuilder final : public ObjectResolver {
  public:
   /// The most objects one build (an object tree or a whole scene file) may make.
   static constexpr std::uint64_t kMaxObjects = 50000;
+  /// The most templates one object may nest inside each other (a template naming a template...).
+  static constexpr std::size_t kMaxTemplateNesting = 32;
 
   ObjectBuilder(World& world, AssetStore& assets) : _world(world), _assets(assets) {}
 

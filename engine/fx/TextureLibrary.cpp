@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "engine/assets/AssetStore.h"
+#include "engine/core/CappedRead.h"
 #include "engine/core/Log.h"
 #include "engine/fx/TexturePatterns.h"
 
@@ -13,7 +14,7 @@ namespace engine {
 namespace {
 
 // A texture file bigger than this is a mistake (4096² RGBA compresses far below it).
-constexpr std::uintmax_t kMaxFileBytes = 32u << 20;
+constexpr std::size_t kMaxFileBytes = 32u << 20;
 
 bool EndsWithPng(std::string_view s) {
   if (s.size() < 4) return false;
@@ -92,18 +93,14 @@ const Texture* TextureLibrary::LoadFile(std::string_view rawPath, std::string& e
     _failed.emplace(key, error);
     return nullptr;
   };
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec) return fail("cannot be read (" + ec.message() + ")");
-  if (size > kMaxFileBytes) return fail("is too large (" + std::to_string(size) + " bytes)");
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) return fail("cannot be read");
+  std::string bytes;
+  std::string why;
+  if (!ReadCapped(file, kMaxFileBytes, bytes, why)) return fail(why);
 
   auto texture = std::make_unique<Texture>();
   std::string decodeError;
-  if (!Texture::DecodePng(bytes.data(), bytes.size(), *texture, decodeError)) {
+  if (!Texture::DecodePng(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                          *texture, decodeError)) {
     return fail(decodeError);
   }
   texture->_path = path;

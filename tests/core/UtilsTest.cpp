@@ -83,6 +83,12 @@ TEST_F(UtilsFilesTest, MissingOrDamagedFilesGiveNoResult) {
     EXPECT_FALSE(Utils::LoadSerializable<SaveRecord>("bad").has_value()) << content;
     EXPECT_EQ(log.Count(LogLevel::Error), 1u) << content;
   }
+  // A file that never ends is refused at the cap, not read until memory runs out.
+  std::filesystem::create_symlink("/dev/zero", folder / "endless.txt");
+  log.Clear();
+  EXPECT_FALSE(Utils::LoadSerializable<SaveRecord>("endless").has_value());
+  EXPECT_TRUE(log.Has(LogLevel::Error, "Record " + (folder / "endless.txt").string() +
+                                           " is larger than 16777216 bytes"));
 }
 
 TEST_F(UtilsFilesTest, NamesThatWouldLeaveTheFolderAreRefused) {

@@ -299,7 +299,7 @@ TEST_F(AssetsTest, BadFilesAreRefusedWithOneLineAndLeaveNothing) {
   }
 }
 
-TEST_F(AssetsTest, FilesThatExpandPastTheObjectLimitAreRefusedBeforeAnythingIsBuilt) {
+TEST_F(AssetsTest, FilesThatExpandPastTheLimitsAreRefusedBeforeAnythingIsBuilt) {
   // Each template holds ten copies of the next: a few hundred bytes that ask for millions of
   // objects ("b", 11,111,111 from b/1) or more than any integer holds ("c", 10^25).
   const auto writeBomb = [this](const std::string& prefix, int depth) {
@@ -315,6 +315,11 @@ TEST_F(AssetsTest, FilesThatExpandPastTheObjectLimitAreRefusedBeforeAnythingIsBu
   };
   writeBomb("b/", 8);
   writeBomb("c/", 26);
+  // A chain of templates, each naming the next once: few objects, but every step is a recursion.
+  for (int i = 1; i < 40; ++i)
+    Write("d/" + std::to_string(i),
+          R"({"children":[{"template":"d/)" + std::to_string(i + 1) + R"("}]})");
+  Write("d/40", "{}");
   struct Case {
     const char* name;
     const char* text;
@@ -332,6 +337,9 @@ TEST_F(AssetsTest, FilesThatExpandPastTheObjectLimitAreRefusedBeforeAnythingIsBu
        R"({ "name": "Level", "children": [ { "name": "Row", "template": "c/1" } ] })", false,
        "bomb.json: Level/Row: expands to more than 18446744073709551615 objects; at most 50000 "
        "are allowed"},
+      {"templates nested past the limit",
+       R"({ "name": "Level", "children": [ { "name": "Deep", "template": "d/1" } ] })", false,
+       "bomb.json: Level/Deep: templates nest more than 32 deep (d/33 is one too many)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

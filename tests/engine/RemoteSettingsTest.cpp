@@ -342,6 +342,21 @@ TEST_F(RemoteSettingsTest, DamagedCacheIsSetAsideAndTheDefaultsServe) {
                                            aside[0].string() + " and using the defaults"));
 }
 
+TEST_F(RemoteSettingsTest, CacheOutOfReachStaysWhereItIsAndTheDefaultsServe) {
+  // A read that fails is the disk's fault, not the file's: nothing is moved aside.
+  fs::create_directories(cacheFile / "inner");
+  RemoteSettings& settings = Settings("");
+  FetchAndWait(settings);
+
+  EXPECT_THAT(completions, ElementsAre(ConfigOrigin::Default));
+  EXPECT_EQ(settings.GetInt("fromDefaults", 0), 1);
+  EXPECT_TRUE(fs::exists(cacheFile / "inner"));
+  EXPECT_TRUE(SetAsideFiles(cacheFile.parent_path()).empty());
+  EXPECT_THAT(ErrorLines(log), ElementsAre("Remote settings cache " + cacheFile.string() +
+                                           " cannot be read (not a regular file); using the "
+                                           "defaults"));
+}
+
 TEST_F(RemoteSettingsTest, UnusableDefaultsGiveAnEmptyConfiguration) {
   const struct {
     const char* content;  // nullptr: no file

@@ -1,7 +1,7 @@
 // A disk that fails is not a damaged store: the SQLite stores of the data folder (preferences,
 // analytics queue) meet opens, reads, writes and syncs that fail, a full disk and a read-only
-// folder. The file stays in place with its bytes, the run goes on from what could be read, and
-// nothing claims a write that did not happen.
+// folder; so does the remote settings cache (a plain file). The file stays in place with its
+// bytes, the run goes on from what could be read, and nothing claims a write that did not happen.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -19,7 +19,10 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Preferences.h"
+#include "engine/scene/World.h"
 #include "engine/services/AnalyticsQueue.h"
+#include "engine/services/RemoteSettings.h"
+#include "tests/engine/RemoteLoopbackServer.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -352,6 +355,48 @@ TEST_F(MountedFolderTest, ReadOnlyFolderReadsProgressAndWarnsOnceThatItWillNotBe
   ASSERT_EQ(log.Count(LogLevel::Warning), 1u);
   EXPECT_NE(log.lines()[0].text.find("will not be kept"), std::string::npos) << log.lines()[0].text;
   EXPECT_EQ(Snapshot(folder.path()), before);
+}
+
+TEST_F(MountedFolderTest, FullDiskKeepsTheSettingsCacheOfTheLastGoodFetch) {
+  constexpr char kCached[] = R"({"lives": 3})";
+  const fs::path cacheFile = folder.path() / "remote_cache.json";
+  const fs::path defaultsFile = folder.path() / "remote_defaults.json";
+  WriteBytes(cacheFile, kCached);
+  WriteBytes(defaultsFile, R"({"lives": 1})");
+  test::LoopbackServer endpoint;
+  endpoint.server().Post("/config", [](const httplib::Request&, httplib::Response& reply) {
+    reply.set_content(R"({"lives": 5, "pad": ")" + std::string(8192, 'x') + "\"}",
+                      "application/json");
+  });
+  endpoint.Start();
+  Fill();
+
+  // Fetches and steps frames until the completion arrives; returns the value of "lives".
+  const auto fetch = [&](const std::string& url, LogCapture& log, std::size_t errors) {
+    World world;
+    auto& settings = world.Service<RemoteSettings>();
+    settings.Configure({url, 2.0f, cacheFile, defaultsFile});
+    bool done = false;
+    settings.OnFetchCompleted.Add([&](ConfigOrigin) { done = true; });
+    settings.FetchConfigs(nullptr, nullptr);
+    for (int i = 0; i < 5000 && !done; ++i) {
+      world.Step(1.0f / 60.0f);
+      if (!done) ::usleep(2000);
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(log.Count(LogLevel::Error), errors);
+    return settings.GetInt("lives", 0);
+  };
+  {
+    LogCapture log;
+    EXPECT_EQ(fetch(endpoint.Url("/config"), log, 1), 5);  // fresh values serve this run
+    EXPECT_NE(log.lines().back().text.find("could not write the cache"), std::string::npos)
+        << log.lines().back().text;
+  }
+  EXPECT_EQ(ReadBytes(cacheFile), kCached);
+  endpoint.Stop();
+  LogCapture offline;
+  EXPECT_EQ(fetch("", offline, 0), 3);  // the next start without the server: the last good cache
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <stb_truetype.h>
 
+#include "engine/core/CappedRead.h"
 #include "engine/core/Log.h"
 
 namespace engine::render {
@@ -22,10 +23,14 @@ std::string BoldPathOf(std::string_view regularPath) {
   return path;
 }
 
+// Far above any real face; a font is a content file like any other.
+constexpr std::size_t kMaxFontBytes = 32u << 20;
+
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  std::string why;
+  if (!ReadCapped(path, kMaxFontBytes, bytes, why)) return false;
+  out.assign(bytes.begin(), bytes.end());
   return !out.empty();
 }
 
