@@ -1,8 +1,9 @@
 // How long a player waits for a large level: its template text parsed, every object built from
 // the shipped templates through the game's type registration, woken, and the first frame played
-// (the first frame is when new colliders enter the physics broadphase). The level repeats the
-// shipped levels' mix along the track: a gate pair, a balloon, a row of five coins and an
-// obstacle every 8 units, about a quarter of the objects carrying a collider.
+// (the first frame is when new colliders enter the physics broadphase); and, apart, how long it
+// takes to unload again for the next level. The level repeats the shipped levels' mix along the
+// track: a gate pair, a balloon, a row of five coins and an obstacle every 8 units, about a
+// quarter of the objects carrying a collider.
 //
 // Arg: the objects the level expands to. Loading should grow linearly: the table shows the
 // growth per doubling (2.0 is linear).
@@ -15,6 +16,7 @@
 // objects or colliders than it should fails the benchmark.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -43,6 +45,7 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kSegmentLength = 8.0f;
+constexpr int kLoads = 7;
 const fs::path kContent = fs::path(FINGERFIRE_SOURCE_DIR) / "content";
 
 nlohmann::json Placed(const char* templatePath, float x, float y, float z) {
@@ -134,6 +137,7 @@ struct Built {
   int colliders = 0;
   bool ok = false;
   double seconds = 0.0;
+  double unloadSeconds = 0.0;
 };
 
 // The scene-unique managers that a level's objects look up when they wake, as the main scene has
@@ -168,12 +172,21 @@ Built LoadOnce(const std::string& text) {
 
   const auto start = std::chrono::steady_clock::now();
   const engine::ObjectTemplate level(nlohmann::json::parse(text));
-  built.ok = level.Instantiate(world, &manager->transform()) != nullptr;
+  engine::SceneObject* root = level.Instantiate(world, &manager->transform());
+  built.ok = root != nullptr;
   world.Step(kFrame);
   built.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   built.objects = CountObjects(world) - before;
   built.colliders = world.Service<engine::PhysicsWorld>().activeColliderCount();
+  if (root == nullptr) return built;
+  // Unloaded the way the level manager clears a level for the next one.
+  const auto unloadStart = std::chrono::steady_clock::now();
+  world.DestroyNow(*root);
+  world.Step(kFrame);
+  built.unloadSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - unloadStart).count();
+  built.ok = CountObjects(world) == before;
   return built;
 }
 
@@ -183,6 +196,11 @@ Built BaselineOnce(const std::string& text) {
   plain.Add(doc, glm::vec3(0.0f), 0);
   benchmark::DoNotOptimize(plain.grid.size());
   return {static_cast<int>(plain.objects.size()), plain.colliders, true};
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 void BM_LevelLoad(benchmark::State& state) {
@@ -197,18 +215,21 @@ void BM_LevelLoad(benchmark::State& state) {
   const std::string text = LevelText(segments);
   const Built expected = BaselineOnce(text);
 
-  double loadSeconds = 0.0;
+  // Medians: one slow load on a busy machine must not bend the growth figure.
+  std::vector<double> loads;
+  std::vector<double> unloads;
   Built built;
   for (auto _ : state) {
     built = LoadOnce(text);
-    loadSeconds += built.seconds;
+    loads.push_back(built.seconds);
+    unloads.push_back(built.unloadSeconds);
   }
-  double baselineSeconds = 0.0;
-  for (int i = 0; i < static_cast<int>(state.iterations()); ++i) {
+  std::vector<double> baselines;
+  for (std::size_t i = 0; i < loads.size(); ++i) {
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(BaselineOnce(text));
-    baselineSeconds +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    baselines.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
 
   if (log.Count() != log.Count(engine::LogLevel::Info)) {
@@ -227,9 +248,9 @@ void BM_LevelLoad(benchmark::State& state) {
                             .c_str());
     return;
   }
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["load_ms"] = loadSeconds * 1000.0 / iterations;
-  state.counters["baseline_ms"] = baselineSeconds * 1000.0 / iterations;
+  state.counters["load_ms"] = Median(loads) * 1000.0;
+  state.counters["baseline_ms"] = Median(baselines) * 1000.0;
+  state.counters["unload_ms"] = Median(unloads) * 1000.0;
   state.counters["objects"] = built.objects;
   state.counters["colliders"] = built.colliders;
 }
@@ -238,7 +259,7 @@ BENCHMARK(BM_LevelLoad)
     ->Arg(5000)
     ->Arg(10000)
     ->Arg(20000)
-    ->Iterations(3)
+    ->Iterations(kLoads)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -95,7 +95,7 @@ def main():
 
     # Loading a large level, and how its cost grows with the level's size (2.0 per doubling is
     # linear; the goal is 2.3 at most, and 20,000 objects under 2 s).
-    loads = [marks.get(f"BM_LevelLoad/{n}/iterations:3") for n in (2500, 5000, 10000, 20000)]
+    loads = [marks.get(f"BM_LevelLoad/{n}/iterations:7") for n in (2500, 5000, 10000, 20000)]
     if None in loads:
         sys.exit("bench: BM_LevelLoad did not run")
     for mark in loads:

@@ -211,7 +211,10 @@ void UISystem::GetCanvases(std::vector<Canvas*>& out) const {
 void UISystem::GetWorldTexts(std::vector<WorldText*>& out) const {
   for (const Ref<WorldText>& ref : _worldTexts) {
     WorldText* text = ref.Get();
-    if (text != nullptr && text->isActiveAndEnabled()) out.push_back(text);
+    if (text != nullptr && text->_listing == WorldText::Listing::Listed &&
+        text->isActiveAndEnabled()) {
+      out.push_back(text);
+    }
   }
 }
 
@@ -225,11 +228,25 @@ void UISystem::Remove(Canvas& canvas) {
 }
 
 void UISystem::Add(WorldText& text) {
-  _worldTexts.push_back(&text);
+  if (text._listing == WorldText::Listing::Dropped) {
+    --_droppedTexts;
+  } else if (text._listing == WorldText::Listing::None) {
+    _worldTexts.push_back(&text);
+  }
+  text._listing = WorldText::Listing::Listed;
 }
 
 void UISystem::Remove(WorldText& text) {
-  std::erase_if(_worldTexts, [&](const Ref<WorldText>& ref) { return ref == &text; });
+  if (text._listing != WorldText::Listing::Listed) return;
+  text._listing = WorldText::Listing::Dropped;
+  if (++_droppedTexts * 2 <= _worldTexts.size()) return;
+  std::erase_if(_worldTexts, [](const Ref<WorldText>& ref) {
+    if (!ref) return true;
+    if (ref->_listing != WorldText::Listing::Dropped) return false;
+    ref->_listing = WorldText::Listing::None;
+    return true;
+  });
+  _droppedTexts = 0;
 }
 
 void UISystem::SortCanvases() const {

@@ -112,7 +112,10 @@ class UISystem final : public WorldService {
 
   World& _world;
   mutable std::vector<Ref<Canvas>> _canvases;
+  // Disabled texts leave the list lazily, a batch at a time: a level of thousands of health
+  // labels unloads without a search of the list per label.
   std::vector<Ref<WorldText>> _worldTexts;
+  std::size_t _droppedTexts = 0;
   std::vector<Press> _presses;
   std::uint64_t _enableClock = 0;
 };

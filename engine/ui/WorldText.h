@@ -3,6 +3,7 @@
 // its transform: the text lies in the object's local x-y plane, reading along +x with +y up, and
 // faces -z, the side a camera looking along +z sees. Its alignment says which point of the text
 // sits at the object's origin (MiddleCenter: the text is centred on it).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,11 @@ class WorldText : public Component {
   void OnDisable() override;
 
  private:
+  friend class UISystem;
+  enum class Listing : std::uint8_t { None, Listed, Dropped };  // in UISystem's list of texts
+
   TextContent _content;
+  Listing _listing = Listing::None;
 };
 
 }  // namespace engine

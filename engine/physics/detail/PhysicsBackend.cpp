@@ -37,8 +37,6 @@ constexpr float kSolidContactSlop = 0.01f;
 constexpr int kManifoldPool = 512;
 constexpr btScalar kBroadphasePrediction = 2.0f;
 constexpr int kAlgorithmPool = 512;
-// Batches of new colliders at least this large rebuild the broadphase tree.
-constexpr int kRebuildBatch = 256;
 
 btDefaultCollisionConstructionInfo ConfigurationInfo() {
   btDefaultCollisionConstructionInfo info;
@@ -709,20 +707,16 @@ void PhysicsBackend::AddPendingColliders() {
   // Fixed seed: the same build gives the same tree, so the same pair order, on every run.
   std::minstd_rand order(_pendingColliders.size());
   std::shuffle(_pendingColliders.begin(), _pendingColliders.end(), order);
-  int added = 0;
   for (const std::uint32_t index : _pendingColliders) {
     ColliderSlot& s = _colliders[index];
     if (s.collider == nullptr || s.inWorld) continue;  // unregistered, or listed twice
     // Its pairs are found here, against everything already in the tree.
     _dynamics.addCollisionObject(s.object.get());
     s.inWorld = true;
-    ++added;
   }
+  // No rebuild after a large batch: a tree grown in random order is balanced enough, Bullet
+  // refines it a little every step, and a full rebuild cost a third of a large level's load.
   _pendingColliders.clear();
-  // A large batch leaves a loose tree; rebuilding it costs about as much as the batch did.
-  if (added >= kRebuildBatch && added * 2 >= _dynamics.getNumCollisionObjects()) {
-    _broadphase.optimize();
-  }
 }
 
 void PhysicsBackend::Sync() {
