@@ -144,6 +144,17 @@ TEST_F(UiDrawList, WorldTextsAreListedWhileEnabledOnActiveObjects) {
   texts.clear();
   ui().GetWorldTexts(texts);
   EXPECT_TRUE(texts.empty());
+
+  // Back on, each once and in their order, across the list's batched clean-ups.
+  gate.SetActive(true);
+  name->SetEnabled(true);
+  name->SetEnabled(false);
+  name->SetEnabled(true);
+  WorldText* late = world.CreateObject("late", &gate.transform()).AddComponent<WorldText>();
+  world.DestroyNow(amount->sceneObject());
+  texts.clear();
+  ui().GetWorldTexts(texts);
+  EXPECT_THAT(texts, ElementsAre(name, late));
 }
 
 }  // namespace
