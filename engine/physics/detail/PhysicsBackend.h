@@ -1,5 +1,8 @@
 #pragma once
 // The Bullet side of PhysicsWorld. Private to engine/physics: nothing outside includes it.
+// One class, its sources split by concern: PhysicsBackend.cpp (construction, the step),
+// PhysicsBackendSync.cpp (colliders, their bodies and sync), PhysicsBackendBodies.cpp,
+// PhysicsBackendContacts.cpp (pair filter, exact tests, enter/exit), PhysicsBackendQueries.cpp.
 //
 // Design:
 // - Every registered collider owns one btCollisionObject (its "collider object") with its own
