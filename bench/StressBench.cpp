@@ -11,7 +11,13 @@
 // volleys, speeds, ranges and layout. The ratio is what the engine, the components and the
 // whole frame cost over that floor.
 //
-// Counters: engine_us and baseline_us per frame, ratio, nails (in flight), allocs/iter
+// The targets are built through the game's type registration, under the level manager as the
+// game places a level; one build may make at most ObjectBuilder::kMaxObjects objects, so the
+// level holds the first chunk of targets and the rest are built under the level root in chunks.
+// A scene that does not build, any error or warning line, or a world whose collider count is
+// not what the layout gives fails the benchmark.
+//
+// Counters: engine_us and baseline_us per frame, ratio, nails (in flight), colliders, allocs/iter
 // (steady-state allocations per frame; target 0).
 #include <benchmark/benchmark.h>
 
@@ -28,17 +34,16 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
+#include "app/GameTypes.h"
 #include "bench/AllocationCounter.h"
 #include "bench/NailBaseline.h"
 #include "core/CoreManager.h"
-#include "core/CoreTypes.h"
-#include "engine/EngineTypes.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/ObjectBuilder.h"
-#include "engine/assets/Registry.h"
 #include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/World.h"
-#include "gameplay/GameplayTypes.h"
 #include "gameplay/nails/FingerNail.h"
 #include "gameplay/nails/NailUpgradeManager.h"
 #include "gameplay/player/NailShooter.h"
@@ -58,6 +63,9 @@ constexpr int kColumns = sizeof kColumnX / sizeof kColumnX[0];
 // As the shipped templates have them.
 constexpr float kBalloonRadius = 0.6f;
 constexpr glm::vec2 kGateHalf{1.15f, 0.25f};  // x and z half sizes
+// Balloons per build: a balloon is 8 objects and a gate 6, so a chunk (with its tenth of gates)
+// stays well under the cap of one build.
+constexpr int kBalloonsPerChunk = 4000;
 
 const fs::path kRepo = FINGERFIRE_SOURCE_DIR;
 
@@ -76,18 +84,64 @@ struct Layout {
   std::vector<glm::vec2> gates;
 };
 
-nlohmann::json StressLevel(const Layout& layout) {
+// The targets of chunk `chunk`: its share of the balloons and of the gates.
+nlohmann::json StressChunk(const Layout& layout, int chunk) {
+  const auto slice = [&](std::size_t count, std::size_t perChunk) {
+    const std::size_t from = std::min(count, perChunk * static_cast<std::size_t>(chunk));
+    return std::pair{from, std::min(count, from + perChunk)};
+  };
   nlohmann::json children = nlohmann::json::array();
-  for (const glm::vec2& at : layout.gates)
+  const auto [gateFrom, gateTo] = slice(layout.gates.size(), kBalloonsPerChunk / 10);
+  for (std::size_t i = gateFrom; i < gateTo; ++i) {
+    const glm::vec2 at = layout.gates[i];
     children.push_back({{"template", "templates/gate.json"}, {"position", {at.x, 0.0f, at.y}}});
-  for (const glm::vec2& at : layout.balloons) {
+  }
+  const auto [balloonFrom, balloonTo] = slice(layout.balloons.size(), kBalloonsPerChunk);
+  for (std::size_t i = balloonFrom; i < balloonTo; ++i) {
+    const glm::vec2 at = layout.balloons[i];
     children.push_back(
         {{"template", "templates/balloon.json"},
          {"position", {at.x, 0.0f, at.y}},
          {"override",
           {{"BalloonPops", {{"balloonHealth", 1000000000}, {"scaleIncreasePerHealth", 0}}}}}});
   }
-  return {{"name", "StressLevel"}, {"children", children}};
+  return {{"name", "StressChunk" + std::to_string(chunk)}, {"children", children}};
+}
+
+int Chunks(const Layout& layout) {
+  return std::max<int>(
+      1, static_cast<int>((layout.balloons.size() + kBalloonsPerChunk - 1) / kBalloonsPerChunk));
+}
+
+// Colliders an instance of the template at content path `path` brings (nested templates
+// expanded, inactive objects left out), read from the template's text.
+int CollidersOf(const fs::path& content, const nlohmann::json& node) {
+  if (!node.value("active", true)) return 0;
+  int count = 0;
+  if (node.contains("template")) {
+    std::ifstream in(content / node["template"].get<std::string>());
+    count += CollidersOf(content, nlohmann::json::parse(in));
+  }
+  for (const nlohmann::json& component : node.value("components", nlohmann::json::array()))
+    if (component.value("type", std::string()).find("Collider") != std::string::npos) ++count;
+  for (const nlohmann::json& child : node.value("children", nlohmann::json::array()))
+    count += CollidersOf(content, child);
+  return count;
+}
+
+// Colliders taking part in contacts outside `level` (the player, the nails in flight).
+int CollidersOutside(const engine::World& world, const engine::SceneObject& level) {
+  int count = 0;
+  world.ForEachObject([&](engine::SceneObject& object) {
+    for (const engine::SceneObject* at = &object; at != nullptr;
+         at = at->transform().parent() ? &at->transform().parent()->sceneObject() : nullptr)
+      if (at == &level) return true;
+    for (const auto& component : object.components())
+      if (auto* collider = dynamic_cast<const engine::Collider*>(component.get()))
+        count += collider->enabled() ? 1 : 0;
+    return true;
+  });
+  return count;
 }
 
 constexpr const char* kMainScene = R"({
@@ -118,10 +172,15 @@ std::vector<bench::BaselineTarget> Targets(const Layout& layout) {
   return targets;
 }
 
+// The first line above info, or an empty string.
+std::string Complaint(const engine::LogCapture& log) {
+  for (const engine::LogLine& line : log.lines())
+    if (line.level != engine::LogLevel::Info) return line.text;
+  return {};
+}
+
 void BM_StressFrame(benchmark::State& state) {
-  engine::RegisterEngineTypes(engine::Registry::Get());
-  Core::RegisterCoreTypes(engine::Registry::Get());
-  RegisterGameplayTypes(engine::Registry::Get());
+  app::RegisterGameTypes();
   const Layout layout(static_cast<int>(state.range(0)));
   const fs::path root = fs::temp_directory_path() / ("ff_stress_" + std::to_string(::getpid()));
   fs::remove_all(root);
@@ -129,37 +188,49 @@ void BM_StressFrame(benchmark::State& state) {
   fs::create_directories(root / "scenes");
   fs::copy(kRepo / "content", root,
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  Write(root / "templates/levels/stress.json", StressLevel(layout).dump());
+  const int chunks = Chunks(layout);
+  for (int chunk = 0; chunk < chunks; ++chunk)
+    Write(root / ("templates/levels/stress_" + std::to_string(chunk) + ".json"),
+          StressChunk(layout, chunk).dump());
   Write(root / "levels/stress.json",
-        R"({ "type": "LevelData", "levelTemplate": "templates/levels/stress.json" })");
+        R"({ "type": "LevelData", "levelTemplate": "templates/levels/stress_0.json" })");
   Write(root / "scenes/main.json", kMainScene);
+  struct Cleanup {
+    fs::path root;
+    ~Cleanup() { fs::remove_all(root); }
+  } cleanup{root};
+  const auto fail = [&](const std::string& why) { state.SkipWithError(why.c_str()); };
 
-  // Start-up lines (no remote settings, balloons without a drop) are not part of the cost.
-  engine::LogCapture quiet;
+  engine::LogCapture log;  // any line but info means the scene is not the one we mean to time
   engine::World world;
   world.Service<engine::AssetStore>().SetRoot(root);
   engine::ObjectBuilder builder(world, world.Service<engine::AssetStore>());
-  if (builder.LoadScene("scenes/main.json") == nullptr) {
-    state.SkipWithError(builder.error().c_str());
-    fs::remove_all(root);
-    return;
-  }
+  if (builder.LoadScene("scenes/main.json") == nullptr) return fail(builder.error());
   engine::SceneObject* player = world.FindObject("Player");
-  auto* shooter = player->GetComponent<NailShooter>();
-  auto* upgrades = player->GetComponent<NailUpgradeManager>();
+  engine::SceneObject* levels = world.FindObject("LevelManager");
+  auto* shooter = player ? player->GetComponent<NailShooter>() : nullptr;
+  auto* upgrades = player ? player->GetComponent<NailUpgradeManager>() : nullptr;
+  if (shooter == nullptr || upgrades == nullptr || levels == nullptr)
+    return fail("the main scene has no shooting player or no level manager");
   for (int i = 0; i < 3 && !Core::Managers::CoreManager::Instance()->IsGameStarted(); ++i)
     world.Step(kFrame);
+  if (levels->transform().childCount() != 1) return fail("the stress level was not placed");
+  engine::SceneObject& level = levels->transform().GetChild(0)->sceneObject();
+  // The rest of the targets, a build each, under the level root.
+  for (int chunk = 1; chunk < chunks; ++chunk) {
+    const nlohmann::json node = {
+        {"template", "templates/levels/stress_" + std::to_string(chunk) + ".json"}};
+    if (builder.Build(node, "stress chunk", &level.transform()) == nullptr)
+      return fail(builder.error());
+  }
   // Set after the level load's reset: four fingers, the top fire rate, long nails.
   shooter->fingerCount = 4;
   upgrades->fireRateLevel = kFireRateLevel;
   upgrades->rangeLevel = kRangeLevel;
   for (int i = 0; i < kWarmFrames; ++i)
     world.Step(kFrame);
-  if (!Core::Managers::CoreManager::Instance()->IsGameStarted()) {
-    state.SkipWithError("the stress level ended during the warm-up");
-    fs::remove_all(root);
-    return;
-  }
+  if (!Core::Managers::CoreManager::Instance()->IsGameStarted())
+    return fail("the stress level ended during the warm-up");
 
   const long long before = bench::AllocationCount();
   const auto start = std::chrono::steady_clock::now();
@@ -167,6 +238,19 @@ void BM_StressFrame(benchmark::State& state) {
     world.Step(kFrame);
   const auto end = std::chrono::steady_clock::now();
   bench::ReportAllocations(state, before);
+
+  // Every target is there, once: the level's colliders are what its layout gives.
+  const fs::path content = kRepo / "content";
+  const int perBalloon = CollidersOf(content, {{"template", "templates/balloon.json"}});
+  const int perGate = CollidersOf(content, {{"template", "templates/gate.json"}});
+  const int expected = static_cast<int>(layout.balloons.size()) * perBalloon +
+                       static_cast<int>(layout.gates.size()) * perGate;
+  const int colliders =
+      world.Service<engine::PhysicsWorld>().activeColliderCount() - CollidersOutside(world, level);
+  if (colliders != expected)
+    return fail("the level has " + std::to_string(colliders) + " colliders; its layout gives " +
+                std::to_string(expected));
+  if (const std::string line = Complaint(log); !line.empty()) return fail("logged: " + line);
 
   std::vector<FingerNail*> nails;
   world.FindObjectsByType<FingerNail>(nails);
@@ -194,7 +278,7 @@ void BM_StressFrame(benchmark::State& state) {
   state.counters["nails"] = flying;
   state.counters["baseline_nails"] = static_cast<double>(baseline.nails());
   state.counters["objects"] = static_cast<double>(layout.balloons.size() + layout.gates.size());
-  fs::remove_all(root);
+  state.counters["colliders"] = colliders;
 }
 BENCHMARK(BM_StressFrame)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 

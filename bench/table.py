@@ -86,7 +86,8 @@ def main():
         if mark is None:
             continue
         label = "stress frame" if objects == 2000 else "  size"
-        row(f"{label}: {int(mark['objects']):,} objects, {int(mark['nails'])} nails",
+        row(f"{label}: {int(mark['objects']):,} targets, {int(mark['colliders']):,} colliders, "
+            f"{int(mark['nails'])} nails",
             mark["engine_us"], mark["baseline_us"], "us")
     stress = marks.get("BM_StressFrame/2000")
     if stress is not None:
