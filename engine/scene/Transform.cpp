@@ -10,6 +10,8 @@
 
 namespace engine {
 
+std::atomic<std::uint64_t> Transform::s_parentStamps{0};
+
 void Transform::MarkDirty() {
   // Every descendant moves too; its version must tell the physics so.
   ++_worldVersion;
@@ -224,6 +226,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   World& world = _owner.world();
   world.DetachFromParent(_owner);
   _parent = parent;
+  _parentStamp = s_parentStamps.fetch_add(1, std::memory_order_relaxed) + 1;
   if (parent != nullptr) {
     parent->_children.push_back(this);
     if (&parent->_owner.scene() != &_owner.scene()) {

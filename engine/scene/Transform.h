@@ -1,6 +1,7 @@
 #pragma once
 // Transform: where a scene object is, relative to its parent, and its children in order.
 // World matrices are cached and recomputed lazily; changing a transform marks its subtree.
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,13 @@ class Transform {
 
   /// Bumped whenever the world matrix may have changed (the physics uses it to skip still objects).
   std::uint32_t worldVersion() const { return _worldVersion; }
+  /// Stamped from one process-wide counter whenever this transform's parent changes. A chain
+  /// whose stamps are all at most a value the counter once read has kept its shape since then.
+  std::uint64_t parentStamp() const { return _parentStamp; }
+  /// The counter's latest stamp (0 until some transform changes parent).
+  static std::uint64_t latestParentStamp() {
+    return s_parentStamps.load(std::memory_order_relaxed);
+  }
 
  private:
   friend class SceneObject;
@@ -102,6 +110,8 @@ class Transform {
   mutable glm::quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
   mutable bool _dirty = false;
   std::uint32_t _worldVersion = 0;
+  std::uint64_t _parentStamp = 0;
+  static std::atomic<std::uint64_t> s_parentStamps;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -267,6 +268,30 @@ TEST_F(MotionTest, SelfSpaceAxisFollowsTheObjectsOwnTurnAndSpeedZeroTouchesNothi
   EXPECT_NEAR(glm::dot(tilted.transform().forward(), glm::vec3(0, 0, 1)), 0.0f, 1e-3f);
   EXPECT_EQ(still.transform().position(), glm::vec3(1.0f, 2.0f, 3.0f));
   EXPECT_EQ(still.transform().rotation(), stillRotation);
+}
+
+TEST_F(MotionTest, ACoinScaledToNothingStopsTurningAndTurnsOnOnceShown) {
+  // A pickup waiting in its balloon: shrunk on its own object, or under a shrunk parent.
+  for (const bool shrinkParent : {false, true}) {
+    engine::SceneObject& holder = Object("Balloon");
+    engine::SceneObject& coin = world.CreateObject("Coin", &holder.transform());
+    coin.AddComponentWith<RotateAround>([](RotateAround& r) {
+      r.axis = {0.0f, 1.0f, 0.0f};
+      r.space = engine::Space::World;
+      r.speed = 90.0f;
+    });
+    engine::Transform& shrunk = shrinkParent ? holder.transform() : coin.transform();
+    shrunk.SetLocalScale(glm::vec3(0.0f));
+    const std::uint32_t version = coin.transform().worldVersion();
+    const glm::quat hidden = coin.transform().rotation();
+    Steps(25);
+    EXPECT_EQ(coin.transform().worldVersion(), version) << shrinkParent;
+    EXPECT_EQ(coin.transform().rotation(), hidden) << shrinkParent;
+
+    shrunk.SetLocalScale(glm::vec3(1.0f));
+    Steps(50);  // 1 s at 90 degrees a second
+    EXPECT_NEAR(DegreesBetween(hidden, coin.transform().rotation()), 90.0f, 0.1f) << shrinkParent;
+  }
 }
 
 // --- DynamicObstacle ----------------------------------------------------------------------------

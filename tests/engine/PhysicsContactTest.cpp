@@ -126,6 +126,30 @@ TEST_F(PhysicsContactTest, ColliderCarriedUnderABodyByItsParentBelongsToIt) {
   EXPECT_THAT(trace, ElementsAre("balloon enter shield", "shield enter balloon"));
 }
 
+TEST_F(PhysicsContactTest, ColliderFollowsABodyGainedOrLostTwoParentsUp) {
+  Balloon("balloon", {0, 0, 0});
+  SceneObject& top = world.CreateObject("top");
+  SceneObject& middle = world.CreateObject("middle", &top.transform());
+  SceneObject& shield = Balloon("shield", {0, 0, 0});
+  shield.transform().SetParent(&middle.transform());
+  SceneObject& player = world.CreateObject("player");
+  auto* body = player.AddComponentWith<Rigidbody>([](Rigidbody& b) { b.isKinematic = true; });
+  Steps(1);
+  auto* collider = shield.GetComponent<Collider>();
+  EXPECT_EQ(collider->attachedRigidbody(), nullptr);
+
+  top.transform().SetParent(&player.transform());  // only the top of the chain moves
+  Steps(1);
+  EXPECT_EQ(collider->attachedRigidbody(), body);
+  EXPECT_THAT(trace, ElementsAre("balloon enter shield", "shield enter balloon"));
+
+  trace.clear();
+  top.transform().SetParent(nullptr);  // static again: static pairs are never examined
+  Steps(1);
+  EXPECT_EQ(collider->attachedRigidbody(), nullptr);
+  EXPECT_THAT(trace, ElementsAre("balloon exit shield", "shield exit balloon"));
+}
+
 TEST_F(PhysicsContactTest, StaticPairsAndCollidersOfOneBodyNeverMeet) {
   Balloon("a", {0, 0, 0});
   Balloon("b", {0.2f, 0, 0});

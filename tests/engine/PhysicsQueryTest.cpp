@@ -144,6 +144,35 @@ TEST_F(PhysicsQueryTest, QueriesSeeThisFramesMovesAndSkipCollidersOutOfPlay) {
   }
 }
 
+TEST_F(PhysicsQueryTest, ColliderHiddenAtZeroScaleAndMovedIsFoundWhereItStandsOnceShown) {
+  // Shrunk on its own object (a pickup), or under a shrunk parent (a hidden group).
+  for (const bool shrinkParent : {false, true}) {
+    SceneObject& holder = world.CreateObject("holder");
+    BoxCollider& coin = Wall("coin", 10, 0, true);
+    coin.transform().SetParent(&holder.transform());
+    world.Step(0.02f);
+    Transform& shrunk = shrinkParent ? holder.transform() : coin.transform();
+    shrunk.SetLocalScale(glm::vec3(0.0f));
+    world.Step(0.02f);
+    for (float z : {10.0f, 20.0f}) {  // carried away while hidden, over steps
+      holder.transform().SetPosition({0, 0, z});
+      world.Step(0.02f);
+    }
+
+    shrunk.SetLocalScale(glm::vec3(1.0f));  // no step since: the query syncs it
+    RaycastHit hit;
+    ASSERT_TRUE(physics.Raycast({0, 0, 0}, {0, 0, 1}, kAimDistance, LayerMask::kEverything, hit))
+        << shrinkParent;
+    EXPECT_EQ(hit.collider, &coin) << shrinkParent;
+    EXPECT_NEAR(hit.distance, 29.5f, 1e-3f) << shrinkParent;
+    std::vector<Collider*> found;
+    EXPECT_EQ(physics.OverlapSphere({0, 0, 10}, 1, LayerMask::kEverything, found), 0)
+        << shrinkParent;
+    world.Destroy(holder);
+    world.Step(0.02f);
+  }
+}
+
 TEST_F(PhysicsQueryTest, DynamicBodiesAreQueriedByTheirColliders) {
   SceneObject& ball = world.CreateObject("ball");
   ball.transform().SetPosition({0, 0, 5});

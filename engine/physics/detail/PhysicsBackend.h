@@ -9,7 +9,10 @@
 //   shape in world space (lossy scale baked in, the collider's center in the pose). It is the unit
 //   of contact reporting, queries and enabling, and it only moves when we sync it from its
 //   transform (Transform::worldVersion() changed). Only enabled colliders on active objects are
-//   watched for moves, so pooled (disabled) objects cost nothing per step.
+//   watched for moves, so pooled (disabled) objects cost nothing per step; a collider scaled to a
+//   point (a hidden pickup) is left where it shrank until it grows again.
+// - A collider's body (the nearest Rigidbody up its chain) is cached and looked up again only when
+//   a parent changed somewhere up the chain (Transform::parentStamp()), or a body comes or goes.
 // - A dynamic rigid body adds a btRigidBody (its "sim body") whose compound shape shares the
 //   shapes of its solid colliders. Only sim bodies are integrated; they meet static and kinematic
 //   solid colliders and each other, through Bullet's persistent manifolds and solver. Their own
@@ -93,6 +96,9 @@ struct ColliderSlot {
   bool participating = false;  // enabled, on an active object
   bool reportedBadPose = false;
   bool inWorld = false;  // false until the next sync adds it to the broadphase
+  bool hidden = false;   // shrunk to a point when last synced: its pose is left as it was
+  // Transform::latestParentStamp() when the body was last resolved or the chain last checked.
+  std::uint64_t chainCheckedAt = 0;
 };
 
 struct BodySlot {
@@ -233,6 +239,8 @@ class PhysicsBackend {
 
   void AddPendingColliders();
   void SyncSlot(std::uint32_t index);
+  /// Whether a parent changed anywhere up the collider's chain since its body was resolved.
+  static bool ChainChanged(ColliderSlot& slot);
   void ApplyGeometry(ColliderSlot& slot);
   void ApplyObjectFlags(ColliderSlot& slot);
   void RefreshPairs(std::uint32_t index);

@@ -19,6 +19,11 @@ inline bool Finite(const glm::vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+/// A scale that shrinks every shape to a point: nothing of the collider is left to touch.
+inline bool IsPoint(const glm::vec3& lossyScale) {
+  return lossyScale == glm::vec3(0.0f);
+}
+
 inline const char* TypeName(const Collider& collider) {
   return collider.shape() == Collider::Shape::Box ? "BoxCollider" : "SphereCollider";
 }

@@ -93,6 +93,8 @@ void PhysicsBackend::RegisterCollider(Collider& c) {
   c._slot = static_cast<std::int32_t>(index);
   ApplyGeometry(s);  // not in the world yet: sets the pose and shape only
 
+  s.hidden = false;
+  s.chainCheckedAt = Transform::latestParentStamp();
   s.body = ResolveBody(c, nullptr);
   if (s.body >= 0) {
     BodySlot& b = _bodies[s.body];
@@ -130,6 +132,7 @@ void PhysicsBackend::SetColliderParticipating(Collider& c, bool participating) {
   if (participating) {
     s.watch = static_cast<std::int32_t>(_watched.size());
     _watched.push_back({&c.transform(), c.transform().worldVersion(), index});
+    s.hidden = false;  // it may have moved while out of play
     SyncSlot(index);
     RefreshPairs(index);
   } else {
@@ -204,15 +207,26 @@ void PhysicsBackend::ApplyObjectFlags(ColliderSlot& s) {
 }
 
 void PhysicsBackend::SyncSlot(std::uint32_t index) {
-  // A move may come with a new parent anywhere up the chain, and so with another body. A body on
-  // the collider's own object stays the nearest one whatever happens above.
-  const ColliderSlot& s = _colliders[index];
-  if (s.body < 0 || &_bodies[s.body].body->sceneObject() != &s.collider->sceneObject()) {
-    Reattach(index);
-  }
+  // A move may come with a new parent anywhere up the chain, and so with another body.
+  if (ChainChanged(_colliders[index])) Reattach(index);
   ColliderSlot& slot = _colliders[index];
+  // A collider shrunk to a point (a hidden pickup) stays where it was hidden until it grows again:
+  // spinning or carrying it around meanwhile costs nothing here.
+  const bool hidden = IsPoint(slot.collider->transform().lossyScale());
+  if (hidden && slot.hidden) return;
+  slot.hidden = hidden;
   ApplyGeometry(slot);
   if (slot.body >= 0 && _bodies[slot.body].dynamic) _bodies[slot.body].childPosesDirty = true;
+}
+
+bool PhysicsBackend::ChainChanged(ColliderSlot& s) {
+  const std::uint64_t latest = Transform::latestParentStamp();
+  if (latest == s.chainCheckedAt) return false;  // no parent changed anywhere since
+  bool changed = false;
+  for (const Transform* t = &s.collider->transform(); t != nullptr && !changed; t = t->parent())
+    changed = t->parentStamp() > s.chainCheckedAt;
+  s.chainCheckedAt = latest;
+  return changed;
 }
 
 void PhysicsBackend::RefreshPairs(std::uint32_t index) {
@@ -263,6 +277,7 @@ void PhysicsBackend::DetachFromBody(std::uint32_t index) {
 }
 
 void PhysicsBackend::Reattach(std::uint32_t index, const Rigidbody* leaving) {
+  _colliders[index].chainCheckedAt = Transform::latestParentStamp();
   const std::int32_t body = ResolveBody(*_colliders[index].collider, leaving);
   if (body == _colliders[index].body) return;
   DetachFromBody(index);
