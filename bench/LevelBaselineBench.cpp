@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/BaselineContent.h"
 #include "bench/NailBaseline.h"
 
 namespace fs = std::filesystem;
@@ -21,34 +22,13 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kContent = fs::path(FINGERFIRE_SOURCE_DIR) / "content";
-
-// What the shipped player and nail templates give at the start of a level.
-constexpr float kHandSpeed = 6.0f;
-constexpr float kNailSpeed = 20.0f;
-constexpr float kNailSeconds = 0.5f;
-constexpr int kFramesPerVolley = 30;  // half a second at fire rate 1
+constexpr float kHandSpeed = 6.0f;  // the shipped player's run
 
 bool ReadJson(const fs::path& file, nlohmann::json& out) {
   std::ifstream in(file);
   if (!in) return false;
   out = nlohmann::json::parse(in, nullptr, false);
   return !out.is_discarded();
-}
-
-// Balloons and heads stop nails as spheres, gates and hazards as boxes; the rest lets them pass.
-bool TargetOf(const std::string& templ, bench::BaselineTarget& target) {
-  const auto has = [&](const char* word) { return templ.find(word) != std::string::npos; };
-  if (has("balloon") || has("head")) {
-    target.half = glm::vec2(0.6f);
-    target.round = true;
-    return true;
-  }
-  if (has("gate") || has("obstacle") || has("hazard")) {
-    target.half = {1.15f, 0.25f};
-    target.round = false;
-    return true;
-  }
-  return false;
 }
 
 void BM_LevelBaseline(benchmark::State& state, const fs::path& levelFile) {
@@ -58,30 +38,34 @@ void BM_LevelBaseline(benchmark::State& state, const fs::path& levelFile) {
     state.SkipWithError(("cannot read " + levelFile.string()).c_str());
     return;
   }
-  std::vector<bench::BaselineTarget> targets;
+  bench::BaselineContent content(kContent);
+  bench::BaselineSetup setup;
+  content.AddTargets(level, glm::vec3(0.0f), setup);
   float endZ = 0.0f;
   for (const nlohmann::json& child : level["children"]) {
-    const std::string templ = child.value("template", "");
     const nlohmann::json position = child.value("position", nlohmann::json::array({0, 0, 0}));
-    if (!position.is_array() || position.size() != 3) continue;
-    const glm::vec2 at{position[0].get<float>(), position[2].get<float>()};
-    if (templ.find("win_zone") != std::string::npos) endZ = std::max(endZ, at.y);
-    bench::BaselineTarget target;
-    target.center = at;
-    if (TargetOf(templ, target)) targets.push_back(target);
+    if (child.value("template", "").find("win_zone") != std::string::npos && position.is_array() &&
+        position.size() == 3)
+      endZ = std::max(endZ, position[2].get<float>());
   }
-  const int frames = std::max(1, static_cast<int>(endZ / kHandSpeed / bench::kBaselineFrame));
+  setup.nail = content.nail();
+  setup.shooter = content.shooter();
+  setup.fingers = content.fingers();
+  const float seconds = endZ / kHandSpeed;
+  setup.timeline = {{0.0f, glm::vec3(0.0f), 1, 1, 1, 1},
+                    {seconds, glm::vec3(0.0f, 0.0f, endZ), 1, 1, 1, 1}};
+  const int frames = std::max(1, static_cast<int>(seconds / bench::kBaselineFrame));
+  const std::size_t targets = setup.targets.size();
   bench::BaselineTiming timing;
   for (auto _ : state) {
-    bench::NailBaseline baseline(targets,
-                                 {{0.0f}, kNailSpeed, kNailSeconds, kFramesPerVolley, kHandSpeed});
+    bench::NailBaseline baseline(setup);
     timing = bench::TimeBaseline(baseline, 0, frames);
     benchmark::DoNotOptimize(baseline.hits());
   }
   state.counters["mean_us"] = timing.meanMicros;
   state.counters["worst_us"] = timing.worstMicros;
   state.counters["frames"] = frames;
-  state.counters["targets"] = static_cast<double>(targets.size());
+  state.counters["targets"] = static_cast<double>(targets);
 }
 
 // One benchmark per shipped level, named after its file.

@@ -6,10 +6,11 @@
 // Arg: balloons (a tenth as many gates stand among them). 2,000 is the stress scene; 200 and
 // 20,000 show how the cost grows with the level's size.
 //
-// Next to it, the same core work as a minimal hand-written baseline: plain arrays of nails moved
-// along +z each frame and tested against the balloons and gates through a uniform grid, the same
-// volleys, speeds, ranges and layout. The ratio is what the engine, the components and the
-// whole frame cost over that floor.
+// Next to it, the fair kernel (bench/NailBaseline.h): the same work by hand over plain arrays,
+// from the same templates, layout, fingers and levels: the shooter's volleys, the nails' grow and
+// turn tweens, their boxes against the targets through a uniform grid with enter and exit
+// contacts, the balloons' damage and health, the gates ignoring the nails, and every coin's spin.
+// The ratio is what the engine, the components and the whole frame cost over that floor.
 //
 // The targets are built through the game's type registration, under the level manager as the
 // game places a level; one build may make at most ObjectBuilder::kMaxObjects objects, so the
@@ -36,6 +37,7 @@
 
 #include "app/GameTypes.h"
 #include "bench/AllocationCounter.h"
+#include "bench/BaselineContent.h"
 #include "bench/NailBaseline.h"
 #include "core/CoreManager.h"
 #include "engine/assets/AssetStore.h"
@@ -60,9 +62,6 @@ constexpr int kRangeLevel = 8;
 // The track's balloons stand in columns beside the gates, a unit apart along z.
 constexpr float kColumnX[] = {-4.0f, 4.0f, -5.2f, 5.2f, -6.4f, 6.4f, -7.6f, 7.6f};
 constexpr int kColumns = sizeof kColumnX / sizeof kColumnX[0];
-// As the shipped templates have them.
-constexpr float kBalloonRadius = 0.6f;
-constexpr glm::vec2 kGateHalf{1.15f, 0.25f};  // x and z half sizes
 // Balloons per build: a balloon is 8 objects and a gate 6, so a chunk (with its tenth of gates)
 // stays well under the cap of one build.
 constexpr int kBalloonsPerChunk = 4000;
@@ -163,15 +162,6 @@ void Write(const fs::path& path, const std::string& text) {
   std::ofstream(path) << text;
 }
 
-std::vector<bench::BaselineTarget> Targets(const Layout& layout) {
-  std::vector<bench::BaselineTarget> targets;
-  for (const glm::vec2& b : layout.balloons)
-    targets.push_back({b, glm::vec2(kBalloonRadius), true});
-  for (const glm::vec2& g : layout.gates)
-    targets.push_back({g, kGateHalf, false});
-  return targets;
-}
-
 // The first line above info, or an empty string.
 std::string Complaint(const engine::LogCapture& log) {
   for (const engine::LogLine& line : log.lines())
@@ -254,29 +244,40 @@ void BM_StressFrame(benchmark::State& state) {
 
   std::vector<FingerNail*> nails;
   world.FindObjectsByType<FingerNail>(nails);
-  int flying = 0;
-  float speed = 10.0f;
-  float seconds = 5.0f;
-  for (const FingerNail* nail : nails) {
-    if (!nail->isShooted) continue;
-    ++flying;
-    speed = nail->forwardMoveSpeed;
-    seconds = nail->RangeTime();
-  }
-  // At the top fire rate the shooter's two waits take a frame each: a volley every other frame.
-  bench::BaselineShots shots{{}, speed, seconds, 2, 0.0f};
+  const int flying = static_cast<int>(
+      std::count_if(nails.begin(), nails.end(), [](const FingerNail* n) { return n->isShooted; }));
+
+  // The kernel: the same layout from the same templates, the same fingers and levels.
+  bench::BaselineContent baselineContent(content);
+  bench::BaselineSetup setup;
+  for (int chunk = 0; chunk < chunks; ++chunk)
+    baselineContent.AddTargets(StressChunk(layout, chunk), level.transform().position(), setup);
+  setup.nail = baselineContent.nail();
+  setup.shooter = baselineContent.shooter();
+  const glm::vec3 hand = player->transform().position();
   for (int i = 0; i < shooter->fingerCount && i < static_cast<int>(shooter->spawnPos.size()); ++i)
-    if (shooter->spawnPos[i])
-      shots.fingerX.push_back(shooter->spawnPos[i]->transform().position().x);
-  bench::NailBaseline baseline(Targets(layout), shots);
+    if (const engine::SceneObject* muzzle = shooter->spawnPos[static_cast<std::size_t>(i)].Get())
+      setup.fingers.push_back({muzzle->transform().position() - hand,
+                               muzzle->transform().lossyScale(), muzzle->transform().rotation()});
+  setup.timeline = {
+      {0.0f, hand, shooter->fingerCount, kFireRateLevel, kRangeLevel, upgrades->damageLevel}};
+  if (static_cast<int>(setup.targets.size()) != expected)
+    return fail("the kernel has " + std::to_string(setup.targets.size()) +
+                " colliders; the level has " + std::to_string(expected));
+  bench::NailBaseline baseline(std::move(setup));
   const double baselineMicros = bench::TimeBaseline(baseline, kWarmFrames, 600).meanMicros;
+  // Both sides shoot alike: as many nails in the air, give or take a volley or two.
+  if (std::abs(static_cast<int>(baseline.flying()) - flying) > 8)
+    return fail("the kernel has " + std::to_string(baseline.flying()) + " nails in flight; the " +
+                "game has " + std::to_string(flying));
   const double engineMicros =
       std::chrono::duration<double, std::micro>(end - start).count() / state.iterations();
   state.counters["engine_us"] = engineMicros;
   state.counters["baseline_us"] = baselineMicros;
   state.counters["ratio"] = engineMicros / baselineMicros;
   state.counters["nails"] = flying;
-  state.counters["baseline_nails"] = static_cast<double>(baseline.nails());
+  state.counters["baseline_nails"] = static_cast<double>(baseline.flying());
+
   state.counters["objects"] = static_cast<double>(layout.balloons.size() + layout.gates.size());
   state.counters["colliders"] = colliders;
 }

@@ -1,0 +1,205 @@
+#pragma once
+// What the baseline knows of the game, read from the shipped content with plain JSON: the nail
+// and the shooter from their templates, and a level's colliders and coins (templates expanded,
+// overrides applied) as NailBaseline's targets. Positions and scales are followed down the tree;
+// rotations are not (no collider of the shipped levels sits under a turned object).
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
+
+#include "bench/NailBaseline.h"
+
+namespace bench {
+
+class BaselineContent {
+ public:
+  explicit BaselineContent(std::filesystem::path content) : _content(std::move(content)) {
+    const nlohmann::json& nail = Template("templates/nail.json");
+    for (const nlohmann::json& c : List(nail, "components")) {
+      const std::string type = c.value("type", "");
+      if (type == "BoxCollider") {
+        _nail.boxSize = Vec(c, "size", _nail.boxSize);
+        _nail.boxCenter = Vec(c, "center", _nail.boxCenter);
+      } else if (type == "FingerNail") {
+        _nail.speed = c.value("forwardMoveSpeed", _nail.speed);
+        _nail.startingRange = c.value("startingRange", _nail.startingRange);
+        _nail.rangePerLevel = c.value("rangePerLevel", _nail.rangePerLevel);
+        _nail.scaleAfterShooting = c.value("scaleAfterShooting", _nail.scaleAfterShooting);
+        _nailDamagePerLevel = c.value("damagePerLevel", _nailDamagePerLevel);
+      }
+    }
+    _nail.firedRotation = glm::quat(glm::radians(glm::vec3(0.0f, 0.0f, -90.0f)));
+    const nlohmann::json& player = Template("templates/player.json");
+    for (const nlohmann::json& c : List(player, "components")) {
+      if (c.value("type", "") != "NailShooter") continue;
+      _shooter.growSeconds = c.value("nailGrowTime", _shooter.growSeconds);
+      _shooter.waitSeconds = c.value("timeBetweenFullGrowAndShoot", _shooter.waitSeconds);
+      _shooter.fireRateMultiplier = c.value("fireRateMultiplier", _shooter.fireRateMultiplier);
+      _shooter.fingerScale = c.value("fingerScale", _shooter.fingerScale);
+      for (const nlohmann::json& path : List(c, "spawnPos"))
+        AddFinger(player, path.get<std::string>());
+    }
+  }
+
+  const BaselineNailSpec& nail() const { return _nail; }
+  const BaselineShooterSpec& shooter() const { return _shooter; }
+  /// The shooter's muzzles, from the player's origin, in spawn order.
+  const std::vector<BaselineFinger>& fingers() const { return _fingers; }
+
+  /// The colliders and coins of `node` (an object node or a template instance) placed under a
+  /// parent at `origin`, added to `out`.
+  void AddTargets(const nlohmann::json& node, const glm::vec3& origin, BaselineSetup& out) {
+    Add(node, origin, glm::vec3(1.0f), nlohmann::json::object(), out, -1);
+  }
+
+  /// The template at content path `path`, parsed once.
+  const nlohmann::json& Template(const std::string& path) {
+    auto found = _templates.find(path);
+    if (found == _templates.end()) {
+      std::ifstream in(_content / path);
+      nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+      if (doc.is_discarded()) throw std::runtime_error("cannot read " + path);
+      found = _templates.emplace(path, std::move(doc)).first;
+    }
+    return found->second;
+  }
+
+ private:
+  static const nlohmann::json& List(const nlohmann::json& node, const char* key) {
+    static const nlohmann::json kNone = nlohmann::json::array();
+    const auto at = node.find(key);
+    return at != node.end() && at->is_array() ? *at : kNone;
+  }
+  static glm::vec3 Vec(const nlohmann::json& node, const char* key, glm::vec3 fallback) {
+    const auto at = node.find(key);
+    if (at == node.end() || !at->is_array() || at->size() != 3) return fallback;
+    return {(*at)[0].get<float>(), (*at)[1].get<float>(), (*at)[2].get<float>()};
+  }
+
+  // The muzzle at `path` ("Hand/Model/Muzzles/Index") below the player's root.
+  void AddFinger(const nlohmann::json& player, const std::string& path) {
+    const nlohmann::json* node = &player;
+    BaselineFinger finger;
+    finger.worldScale = Vec(player, "scale", glm::vec3(1.0f));
+    for (std::size_t from = 0; from <= path.size();) {
+      const std::size_t to = std::min(path.find('/', from), path.size());
+      const std::string name = path.substr(from, to - from);
+      const nlohmann::json* next = nullptr;
+      for (const nlohmann::json& child : List(*node, "children"))
+        if (child.value("name", "") == name) next = &child;
+      if (next == nullptr) throw std::runtime_error("the player has no " + path);
+      finger.offset += finger.worldScale * Vec(*next, "position", glm::vec3(0.0f));
+      finger.worldScale *= Vec(*next, "scale", glm::vec3(1.0f));
+      node = next;
+      from = to + 1;
+    }
+    _fingers.push_back(finger);
+  }
+
+  // Keys of an instance apply over its template's root; "override" sets component fields, by
+  // type on the root ("BalloonPops") or down a child path ("Label/TextLabel"). `dropOf`: the
+  // balloon (a target index) whose dropped coin this node is part of, or -1.
+  void Add(const nlohmann::json& instance, const glm::vec3& origin, const glm::vec3& parentScale,
+           nlohmann::json overrides, BaselineSetup& out, int dropOf) {
+    nlohmann::json node = instance;
+    if (instance.contains("template")) {
+      node = Template(instance["template"].get<std::string>());
+      for (const auto& [key, value] : instance.items())
+        if (key != "template" && key != "override") node[key] = value;
+    }
+    if (instance.contains("override"))
+      for (const auto& [key, value] : instance["override"].items())
+        overrides[key].merge_patch(value);
+    if (!node.value("active", true)) return;
+    const glm::vec3 scale = parentScale * Vec(node, "scale", glm::vec3(1.0f));
+    const glm::vec3 at = origin + parentScale * Vec(node, "position", glm::vec3(0.0f));
+
+    std::vector<nlohmann::json> components;
+    for (nlohmann::json c : node.value("components", nlohmann::json::array())) {
+      if (const auto o = overrides.find(c.value("type", "")); o != overrides.end())
+        c.merge_patch(*o);
+      components.push_back(std::move(c));
+    }
+    const std::size_t first = out.targets.size();
+    glm::vec3 boxHalf(0.0f);
+    for (const nlohmann::json& c : components) {
+      const std::string type = c.value("type", "");
+      BaselineTarget target;
+      target.center = at + scale * Vec(c, "center", glm::vec3(0.0f));
+      if (type == "BoxCollider") {
+        target.half = 0.5f * glm::abs(Vec(c, "size", glm::vec3(1.0f)) * scale);
+        boxHalf = target.half;
+      } else if (type == "SphereCollider") {
+        const glm::vec3 s = glm::abs(scale);
+        target.radius = c.value("radius", 0.5f) * std::max({s.x, s.y, s.z});
+      } else {
+        continue;
+      }
+      if (dropOf >= 0) target.shown = false;  // a balloon's coin, hidden until it pops
+      out.targets.push_back(target);
+    }
+    std::string dropChild;
+    for (const nlohmann::json& c : components) {
+      const std::string type = c.value("type", "");
+      for (std::size_t t = first; t < out.targets.size(); ++t) {
+        BaselineTarget& target = out.targets[t];
+        if (type == "BalloonPops") {
+          target.takesNails = target.hasHealth = true;
+          target.health = c.value("balloonHealth", 10);
+          target.startingScale = c.value("startingScale", 1.0f);
+          target.scalePerHealth = c.value("scaleIncreasePerHealth", 0.0f);
+          target.colours =
+              static_cast<int>(c.value("balloonColors", nlohmann::json::array()).size());
+          // The sphere is sized to the health once, at the start.
+          if (target.radius > 0.0f)
+            target.radius =
+                target.startingScale + target.scalePerHealth * static_cast<float>(target.health);
+          dropChild = c.value("objectToDrop", "");
+        } else if (type == "FatPusherGate") {
+          target.takesNails = target.hasHealth = true;
+          target.health = c.value("health", 100);
+          target.damagePerLevel = _nailDamagePerLevel;
+        } else if (type == "HeadCollider") {
+          target.takesNails = true;
+        }
+      }
+      if (type == "RotateAround") {
+        BaselineCoin coin;
+        coin.position = at;
+        coin.axis = glm::normalize(Vec(c, "axis", glm::vec3(0.0f, 0.0f, 1.0f)));
+        coin.degreesPerSecond = c.value("speed", 100.0f);
+        coin.boxHalf = boxHalf;
+        coin.target = out.targets.size() > first ? static_cast<int>(first) : -1;
+        if (dropOf >= 0)
+          out.targets[static_cast<std::size_t>(dropOf)].drop = static_cast<int>(out.coins.size());
+        out.coins.push_back(coin);
+      }
+    }
+    const int holder = out.targets.size() > first ? static_cast<int>(first) : -1;
+    for (const nlohmann::json& child : List(node, "children")) {
+      nlohmann::json below = nlohmann::json::object();
+      const std::string name = child.value("name", "");
+      for (const auto& [key, value] : overrides.items())
+        if (key.size() > name.size() + 1 && key.compare(0, name.size() + 1, name + "/") == 0)
+          below[key.substr(name.size() + 1)] = value;
+      const int drop = !dropChild.empty() && name == dropChild ? holder : dropOf;
+      Add(child, at, scale, std::move(below), out, drop);
+    }
+  }
+
+  std::filesystem::path _content;
+  std::map<std::string, nlohmann::json> _templates;
+  BaselineNailSpec _nail;
+  BaselineShooterSpec _shooter;
+  std::vector<BaselineFinger> _fingers;
+  int _nailDamagePerLevel = 10;
+};
+
+}  // namespace bench
