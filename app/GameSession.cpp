@@ -88,7 +88,8 @@ bool WriteReport(const std::string& file, const RunReport* report, const FrameSt
       {"levels", report != nullptr ? report->ToJson() : nlohmann::json::array()},
       {"frames", stats.frames},
       {"frameMsAvg", stats.averageMs()},
-      {"frameMsMax", stats.maxMs}};
+      {"frameMsMax", stats.maxMs},
+      {"framesOver2Ms", stats.slowFrames}};
   std::ofstream out(file);
   out << doc.dump(2) << "\n";
   return static_cast<bool>(out);
@@ -100,6 +101,7 @@ void FrameStats::Add(double ms) {
   ++frames;
   totalMs += ms;
   maxMs = std::max(maxMs, ms);
+  if (ms > kSlowFrameMs) ++slowFrames;
 }
 
 GameSession::GameSession(const CommandLine& commandLine) : _cl(commandLine) {}

@@ -22,6 +22,9 @@ struct FrameStats {
   std::int64_t frames = 0;
   double totalMs = 0.0;
   double maxMs = 0.0;
+  /// Frames that took longer than kSlowFrameMs: the ones a player may feel on a busy device.
+  std::int64_t slowFrames = 0;
+  static constexpr double kSlowFrameMs = 2.0;
 
   void Add(double ms);
   double averageMs() const { return frames > 0 ? totalMs / static_cast<double>(frames) : 0.0; }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/FrameRenderer.h"
+#include "engine/core/Preferences.h"
 #include "engine/input/InputSystem.h"
 #include "engine/services/HapticsPlayer.h"
 #include "engine/ui/Canvas.h"
@@ -101,13 +102,18 @@ int RunWindowLoop(engine::Window& window, GameSession& session, FrameStats& stat
   Clock::time_point last = Clock::now();
   Clock::time_point deadline = last;
   window.PollEvents(world);
+  bool paused = false;
   while (!window.quitRequested()) {
     if (window.isPaused()) {
+      // A hidden game may be closed without a word, or the device may go flat: a save point.
+      if (!paused) world.preferences().Flush();
+      paused = true;
       // Nothing to see: no steps, no drawing, and the clock does not run on.
       window.WaitEvents(world, kPausedWaitMs);
       last = deadline = Clock::now();
       continue;
     }
+    paused = false;
     const Clock::time_point begin = Clock::now();
     const float delta =
         std::min(std::chrono::duration<float>(begin - last).count(), kMaxFrameSeconds);

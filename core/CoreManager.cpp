@@ -30,7 +30,7 @@ std::string FormatFixed(double value, int decimals) {
 }
 
 // Announces the progress as the store now holds it, so a log shows what a crash right after this
-// line cannot lose: only after a write that reached the disk. Money in its shortest exact form.
+// line cannot lose: only after a write that reached the store. Money in its shortest exact form.
 void AnnounceSaved(const CoreManager& core, bool saved) {
   if (!saved) return;
   engine::Log::Info("Saved level " + std::to_string(core.Level()) + ", money " +
@@ -84,6 +84,10 @@ void CoreManager::OnDestroy() {
   if (!autoSave) world().preferences().DeleteAll();
 }
 
+void CoreManager::OnApplicationQuit() {
+  SaveToDisk();
+}
+
 // Game state -------------------------------------------------------------------------------------
 
 ActionManager* CoreManager::Hub() const {
@@ -117,6 +121,7 @@ void CoreManager::WinGame() {
   }
   _isGameStarted = false;
   SetInputEnabled(false);
+  SaveToDisk();
 }
 
 void CoreManager::LostGame() {
@@ -130,6 +135,7 @@ void CoreManager::LostGame() {
   }
   _isGameStarted = false;
   SetInputEnabled(false);
+  SaveToDisk();
 }
 
 void CoreManager::IncreaseLevel() {
@@ -138,6 +144,7 @@ void CoreManager::IncreaseLevel() {
     return;
   }
   AnnounceSaved(*this, world().preferences().SetInt(kLevelKey, engine::SaturatingAdd(Level(), 1)));
+  SaveToDisk();
   if (ActionManager* hub = Hub()) hub->OnLevelChanged.Raise(Level());
 }
 
@@ -168,6 +175,12 @@ bool CoreManager::SpendMoney(float amount) {
   AnnounceSaved(*this, world().preferences().SetFloat(kMoneyKey, money - amount));
   if (ActionManager* hub = Hub()) hub->OnGameMoneyChanged.Raise(GameMoney());
   return true;
+}
+
+void CoreManager::SaveToDisk() {
+  // The writes of play survive the game being killed as they happen; a level's end is where they
+  // are made to survive a power cut as well, one disk sync instead of one a coin.
+  world().preferences().Flush();
 }
 
 void CoreManager::ClearSaveData() {

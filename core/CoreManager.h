@@ -61,6 +61,7 @@ class CoreManager final : public Singleton<CoreManager>, public Interfaces::ISta
   void Start() override;
   void Update() override;
   void OnDestroy() override;
+  void OnApplicationQuit() override;
 
  private:
   engine::Routine StartSequence();
@@ -68,6 +69,8 @@ class CoreManager final : public Singleton<CoreManager>, public Interfaces::ISta
   void StartGameNextFrame();
   void StartGameNextFrameForLevel(int level);
   void SetInputEnabled(bool enabled);
+  /// Makes the progress so far survive a power cut too (a save point: level end, quit).
+  void SaveToDisk();
   ActionManager* Hub() const;
 
   bool _isGameStarted = false;

@@ -202,7 +202,7 @@ Preferences::Outcome Preferences::Connect(const std::filesystem::path& file, con
 
   if (!inMemory && !readOnly) {
     bool refused = false;
-    rc = detail::UseDurableJournal(_db, refused);
+    rc = detail::UseWriteAheadLog(_db, refused);
     if (rc != SQLITE_OK) return failure(rc);
     if (refused) return {Status::Unavailable, "cannot use write-ahead logging"};
   }
@@ -301,6 +301,15 @@ bool Preferences::Put(std::string_view key, const Value& value) {
   if (!Run(_put, bound, "save \"" + std::string(key) + "\"")) return false;
   _values.insert_or_assign(std::string(key), value);
   return !_path.empty();
+}
+
+bool Preferences::Flush() {
+  if (_readOnly || _path.empty() || _db == nullptr) return false;
+  const int rc = detail::SqliteSyncToDisk(_db);
+  if (rc == SQLITE_OK) return true;
+  Log::Error("Preferences could not flush" + Where() + " (" + sqlite3_errmsg(_db) +
+             "); the latest changes are saved but may not survive a power cut");
+  return false;
 }
 
 int Preferences::GetInt(std::string_view key, int defaultValue) const {

@@ -1,6 +1,8 @@
 #pragma once
 // Player preferences: small typed key/value pairs kept in a SQLite file next to the save data.
-// Reads come from a copy held in memory; every write reaches the disk before the call returns.
+// Reads come from a copy held in memory. A write is in the store's log when the call returns, safe
+// from the game being killed; it does not wait for the disk itself, so a power cut may roll back
+// the writes since the last Flush. The game flushes at its save points (level end, pause, quit).
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -26,7 +28,7 @@ class Preferences {
   /// A store that lives in memory only (tests, and runs without a data folder).
   static std::unique_ptr<Preferences> InMemory();
 
-  /// Closes the store; every write has already been saved.
+  /// Closes the store, flushing it.
   ~Preferences();
   Preferences(const Preferences&) = delete;
   Preferences& operator=(const Preferences&) = delete;
@@ -38,8 +40,8 @@ class Preferences {
   /// The string stored under `key`, or `defaultValue` when absent or stored as another type.
   std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
 
-  // The writes return true when the change reached the disk. On failure they log and keep the old
-  // value; a store in memory or read-only keeps the change for this run and returns false.
+  // The writes return true when the change reached the store's log. On failure they log and keep
+  // the old value; a store in memory or read-only keeps the change for this run and returns false.
 
   /// Stores `value` under `key` (replacing any type).
   bool SetInt(std::string_view key, int value);
@@ -54,6 +56,12 @@ class Preferences {
   bool DeleteKey(std::string_view key);
   /// Removes every key.
   bool DeleteAll();
+
+  /// Makes every write so far survive a power cut too: syncs the store's log and folds it into the
+  /// file. Costs a disk sync or two, so the game calls it at save points, not every frame. False
+  /// for a store in memory or read-only (nothing to flush) and, with a log line, when the disk
+  /// refused; the writes are then still as safe as before.
+  bool Flush();
 
   /// The store file; empty for an in-memory store.
   const std::filesystem::path& path() const { return _path; }

@@ -158,7 +158,7 @@ std::string AnalyticsQueue::Connect(const fs::path& file, const std::string& vfs
 
   if (!inMemory) {
     bool refused = false;
-    rc = UseDurableJournal(_db, refused);
+    rc = UseWriteAheadLog(_db, refused);
     if (rc != SQLITE_OK) return failure(rc);
     if (refused) return "cannot use write-ahead logging";
   }
@@ -314,7 +314,7 @@ std::string AnalyticsQueue::Append(const QueuedReport& report, std::size_t& drop
     sqlite3_reset(_insert);
     sqlite3_clear_bindings(_insert);
   }
-  // The commit is synced before it returns.
+  // Not synced: the frame never waits for the disk.
   if (rc == SQLITE_OK) rc = SqliteExec(_db, "COMMIT");
   if (rc != SQLITE_OK) {
     const std::string reason = sqlite3_errmsg(_db);
@@ -360,12 +360,6 @@ std::vector<QueuedReport> AnalyticsQueue::Oldest(std::size_t count,
 std::string AnalyticsQueue::Delete(const std::set<std::string>& ids) {
   std::lock_guard lock(_mutex);
   if (_delete == nullptr) return "the queue is not open";
-  // Takes effect from the next transaction; Append's commits stay synced.
-  SqliteExec(_db, "PRAGMA synchronous=NORMAL");
-  struct Resync {
-    sqlite3* db;
-    ~Resync() { SqliteExec(db, "PRAGMA synchronous=FULL"); }
-  } resync{_db};
   if (SqliteExec(_db, "BEGIN IMMEDIATE") != SQLITE_OK) return sqlite3_errmsg(_db);
   std::size_t deleted = 0;
   std::size_t deletedBytes = 0;

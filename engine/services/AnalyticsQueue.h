@@ -1,8 +1,10 @@
 #pragma once
 // The analytics sink's durable queue: one SQLite table of reports in arrival order, in WAL mode
-// with full syncing, so an append that returned survives a crash or a power cut. The main thread
-// does every write; the sender thread reads (and checkpoints) through a connection of its own, so
-// nothing it does holds up an append. Internal to engine/services.
+// with NORMAL syncing, so an append that returned survives the game being killed without waiting
+// for the disk. A power cut may lose the reports appended since the log was last synced: by the
+// sender's checkpoints, off the main thread, or when the queue closes. The main thread does every
+// write; the sender thread reads (and checkpoints) through a connection of its own, so nothing it
+// does holds up an append. Internal to engine/services.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -49,9 +51,10 @@ class AnalyticsQueue {
   AnalyticsQueue(const AnalyticsQueue&) = delete;
   AnalyticsQueue& operator=(const AnalyticsQueue&) = delete;
 
-  /// Appends in one transaction, on disk when it returns, dropping the oldest reports when the
-  /// queue would go past its bounds (`dropped` says how many). Empty on success, else the reason
-  /// (nothing changed); a report larger than the byte bound is refused.
+  /// Appends in one transaction, in the log when it returns (never waiting for a disk sync),
+  /// dropping the oldest reports when the queue would go past its bounds (`dropped` says how many).
+  /// Empty on success, else the reason (nothing changed); a report larger than the byte bound is
+  /// refused.
   std::string Append(const QueuedReport& report, std::size_t& dropped);
   /// Opens the sender thread's connection (on disk; a queue in memory shares its one). Main
   /// thread, before the sender starts. Empty on success, else the reason (the shared one serves).
@@ -59,12 +62,12 @@ class AnalyticsQueue {
   /// Sender thread: up to `count` of the oldest reports whose ids are not in `skip`, oldest first.
   std::vector<QueuedReport> Oldest(std::size_t count, const std::set<std::string>& skip,
                                    std::string& error);
-  /// Sender thread: folds the journal into the file as far as no reader needs it, never waiting
-  /// for (or holding up) a write.
+  /// Sender thread: syncs the journal and folds it into the file as far as no reader needs it,
+  /// never waiting for (or holding up) a write.
   void Checkpoint();
-  /// Deletes these ids in one transaction, not synced: a delete lost to a power cut only sends a
-  /// report again, which the server drops by id. Empty on success, else the reason (nothing
-  /// deleted).
+  /// Deletes these ids in one transaction, like an append not synced: a delete lost to a power cut
+  /// only sends a report again, which the server drops by id. Empty on success, else the reason
+  /// (nothing deleted).
   std::string Delete(const std::set<std::string>& ids);
   /// Reports in the queue.
   std::size_t size() const { return _rows; }

@@ -4,7 +4,10 @@
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ActionManager.h"
@@ -212,6 +215,34 @@ TEST_F(CoreManagerTest, SavedLineFollowsOnlyWritesThatReachedTheDisk) {
   core->IncreaseLevel();
   EXPECT_EQ(log.Count(LogLevel::Info), 0u);
   EXPECT_EQ(events(), (std::vector<std::string>{"money 1.5", "level 1"}));
+}
+
+// Play's writes wait for no disk sync; each save point (a level's end, the next level, quitting)
+// syncs the store so that its file alone holds the progress.
+TEST_F(CoreManagerTest, SavePointsLeaveTheStoreFileCompleteOnItsOwn) {
+  testsupport::ScratchFolder folder("core_save_points");
+  const std::filesystem::path file = folder.path() / "preferences.db";
+  const std::filesystem::path log = folder.path() / "preferences.db-wal";
+  world.SetPreferences(engine::Preferences::Open(file));
+  const std::vector<std::pair<const char*, std::function<void()>>> savePoints = {
+      {"win", [&] { core->WinGame(); }},
+      {"loss", [&] { core->LostGame(); }},
+      {"next level", [&] { core->IncreaseLevel(); }},
+      {"quit", [&] { world.Quit(); }},
+  };
+  float money = 0.0f;
+  for (const auto& [name, savePoint] : savePoints) {
+    SCOPED_TRACE(name);
+    if (std::string(name) == "win" || std::string(name) == "loss") core->StartGame();
+    core->EarnMoney(5.0f);
+    money += 5.0f;
+    ASSERT_GT(std::filesystem::file_size(log), 0u) << "the write went to the log, unsynced";
+    savePoint();
+    EXPECT_EQ(std::filesystem::file_size(log), 0u);
+    const std::filesystem::path alone = folder.path() / (std::string(name) + ".db");
+    std::filesystem::copy_file(file, alone);
+    EXPECT_EQ(engine::Preferences::Open(alone)->GetFloat(CoreManager::kMoneyKey), money);
+  }
 }
 
 TEST_F(CoreManagerTest, ClearSaveDataDeletesEveryKey) {

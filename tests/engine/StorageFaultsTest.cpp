@@ -42,6 +42,7 @@ enum Fault : unsigned { kOpen = 1, kRead = 2, kWrite = 4, kSync = 8, kShm = 16 }
 
 std::atomic<unsigned> armed = 0;
 std::atomic<int> writeCode = SQLITE_IOERR_WRITE;
+std::atomic<int> syncs = 0;  // syncs asked of the disk, failed ones included
 sqlite3_vfs* real = nullptr;
 sqlite3_vfs vfs{};
 sqlite3_io_methods methods{};
@@ -76,6 +77,7 @@ int Truncate(sqlite3_file* f, sqlite3_int64 size) {
   return Inner(f)->pMethods->xTruncate(Inner(f), size);
 }
 int Sync(sqlite3_file* f, int flags) {
+  ++syncs;
   if (Armed(kSync)) return SQLITE_IOERR_FSYNC;
   return Inner(f)->pMethods->xSync(Inner(f), flags);
 }
@@ -261,19 +263,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 SQLITE_FULL}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A write or sync that fails on an open store changes nothing, on disk or in memory, and says so.
+// A write that fails on an open store changes nothing, on disk or in memory, and says so.
 TEST(StorageFaultWriteTest, FailedWriteKeepsTheOldValueAndReportsNoSave) {
   const std::string& vfs = faulty::Register();
   ScratchFolder folder("storage_fault");
   const fs::path file = folder.path() / "preferences.db";
   const auto prefs = Preferences::Open(file, vfs);
   ASSERT_TRUE(prefs->SetInt("level", 7));
-  for (const auto& [faults, code] : {std::pair{unsigned{faulty::kWrite}, int{SQLITE_FULL}},
-                                     std::pair{unsigned{faulty::kWrite}, int{SQLITE_IOERR_WRITE}},
-                                     std::pair{unsigned{faulty::kSync}, int{SQLITE_IOERR_WRITE}}}) {
+  for (const int code : {SQLITE_FULL, SQLITE_IOERR_WRITE}) {
     LogCapture log;
     {
-      faulty::Armed_ fault(faults, code);
+      faulty::Armed_ fault(faulty::kWrite, code);
       EXPECT_FALSE(prefs->SetInt("level", 8));
     }
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
@@ -281,6 +281,41 @@ TEST(StorageFaultWriteTest, FailedWriteKeepsTheOldValueAndReportsNoSave) {
   }
   EXPECT_EQ(Preferences::Open(file)->GetInt("level"), 7);
   EXPECT_FALSE(Preferences::InMemory()->SetInt("level", 1));  // memory is no disk
+}
+
+// Writes wait for no disk sync (that is what keeps them off the frame); a flush syncs, and a
+// sync that fails loses nothing and says so.
+TEST(StorageFaultWriteTest, WritesNeverSyncAndAFailedFlushLosesNothing) {
+  const std::string& vfs = faulty::Register();
+  ScratchFolder folder("storage_fault");
+  const fs::path file = folder.path() / "preferences.db";
+  const auto prefs = Preferences::Open(file, vfs);
+  const auto queue = detail::AnalyticsQueue::Open(folder.path() / "analytics.db", kRoomy, vfs);
+  faulty::syncs = 0;
+  ASSERT_TRUE(prefs->SetInt("level", 7));
+  ASSERT_TRUE(prefs->SetString("name", "hand"));
+  ASSERT_TRUE(prefs->DeleteKey("name"));
+  std::size_t dropped = 0;
+  ASSERT_EQ(queue->Append({"r1", "levelStart", 1, "{}"}, dropped), "");
+  ASSERT_EQ(queue->Delete({"r1"}), "");
+  EXPECT_EQ(faulty::syncs, 0);
+
+  {
+    LogCapture log;
+    faulty::Armed_ fault(faulty::kSync);
+    EXPECT_TRUE(prefs->SetInt("level", 8));  // the disk's sync is not asked for
+    EXPECT_FALSE(prefs->Flush());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+  }
+  EXPECT_EQ(prefs->GetInt("level"), 8);
+  EXPECT_GT(faulty::syncs, 0);
+
+  // A flush leaves the store's file complete on its own: the log is folded in and emptied.
+  EXPECT_TRUE(prefs->Flush());
+  EXPECT_EQ(fs::file_size(fs::path(file.string() + "-wal")), 0u);
+  const fs::path alone = folder.path() / "alone.db";
+  fs::copy_file(file, alone);
+  EXPECT_EQ(Preferences::Open(alone)->GetInt("level"), 8);
 }
 
 // A real full disk and a real read-only folder, on a small tmpfs of the test's own (root only).

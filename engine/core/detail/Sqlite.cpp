@@ -91,13 +91,18 @@ SqliteStoreCheck CheckSqliteStore(sqlite3* db, const std::string& table,
   return check;
 }
 
-int UseDurableJournal(sqlite3* db, bool& refused) {
+int UseWriteAheadLog(sqlite3* db, bool& refused) {
   std::string mode;
   int rc = SqliteQuery(db, "PRAGMA journal_mode=WAL",
                        [&](sqlite3_stmt* row) { mode = SqliteText(row, 0); });
   if (rc != SQLITE_OK) return rc;
   refused = mode != "wal";
-  return refused ? SQLITE_OK : SqliteExec(db, "PRAGMA synchronous=FULL");
+  return refused ? SQLITE_OK : SqliteExec(db, "PRAGMA synchronous=NORMAL");
+}
+
+int SqliteSyncToDisk(sqlite3* db) {
+  // TRUNCATE syncs the log before copying it in and the file after: a full sync of both.
+  return sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 }  // namespace engine::detail

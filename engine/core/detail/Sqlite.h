@@ -57,10 +57,16 @@ struct SqliteStoreCheck {
 SqliteStoreCheck CheckSqliteStore(sqlite3* db, const std::string& table,
                                   const std::set<std::string>& columns);
 
-/// Makes each commit reach the disk before the call returns, a power cut included: write-ahead
-/// logging with FULL sync. An SQLite code; SQLITE_OK with `refused` set when the file cannot use
-/// the log.
-int UseDurableJournal(sqlite3* db, bool& refused);
+/// Write-ahead logging with NORMAL sync: a commit that returned survives the game being killed
+/// (the log is in the OS's hands), but it does not wait for the disk, so a power cut may roll
+/// back the commits since the last SqliteSyncToDisk. An SQLite code; SQLITE_OK with `refused` set
+/// when the file cannot use the log.
+int UseWriteAheadLog(sqlite3* db, bool& refused);
+
+/// Syncs the log and folds it into the file (then empties it), so that every commit so far also
+/// survives a power cut. Costs a disk sync or two: for save points, never every frame. An SQLite
+/// code.
+int SqliteSyncToDisk(sqlite3* db);
 
 /// SQLite binds a null pointer as NULL, even with a length of zero.
 inline const char* SqliteBytes(std::string_view text) {
