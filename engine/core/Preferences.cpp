@@ -1,6 +1,7 @@
 #include "engine/core/Preferences.h"
 
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -39,6 +40,9 @@ constexpr int kString = 3;
 
 // A write blocked by another process holding the file costs the game at most this stall.
 constexpr int kBusyTimeoutMs = 250;
+// A flush meeting another checkpoint (the main connection's automatic one) tries again for a while.
+constexpr int kFlushAttempts = 50;
+constexpr std::chrono::milliseconds kFlushRetryDelay{20};
 
 using detail::HasSqliteHeaderOrIsEmpty;
 using detail::SqliteBytes;
@@ -92,6 +96,7 @@ std::unique_ptr<Preferences> Preferences::Open(const std::filesystem::path& path
                                                const std::string& sqliteVfs) {
   using Status = Outcome::Status;
   std::unique_ptr<Preferences> prefs(new Preferences());
+  prefs->_vfs = sqliteVfs;
   const fs::path folder = path.parent_path();
   std::error_code ec;
   if (!folder.empty()) fs::create_directories(folder, ec);
@@ -245,6 +250,7 @@ Preferences::Outcome Preferences::Connect(const std::filesystem::path& file, con
 }
 
 void Preferences::Disconnect() {
+  StopFlushing();
   for (sqlite3_stmt** statement : {&_put, &_delete, &_deleteAll}) {
     sqlite3_finalize(*statement);
     *statement = nullptr;
@@ -305,11 +311,87 @@ bool Preferences::Put(std::string_view key, const Value& value) {
 
 bool Preferences::Flush() {
   if (_readOnly || _path.empty() || _db == nullptr) return false;
-  const int rc = detail::SqliteSyncToDisk(_db);
-  if (rc == SQLITE_OK) return true;
-  Log::Error("Preferences could not flush" + Where() + " (" + sqlite3_errmsg(_db) +
+  ReportFlushFailure();
+  if (!_flusher.joinable()) _flusher = std::thread([this] { FlushLoop(); });
+  {
+    std::lock_guard lock(_flushMutex);
+    ++_flushesAsked;
+  }
+  _flushWake.notify_one();
+  return true;
+}
+
+bool Preferences::WaitForFlush() {
+  {
+    std::unique_lock lock(_flushMutex);
+    _flushDone.wait(lock, [this] { return _flushesDone >= _flushesAsked; });
+  }
+  return ReportFlushFailure();
+}
+
+bool Preferences::ReportFlushFailure() {
+  std::string error;
+  {
+    std::lock_guard lock(_flushMutex);
+    error.swap(_flushError);
+  }
+  if (error.empty()) return true;
+  Log::Error("Preferences could not flush" + Where() + " (" + error +
              "); the latest changes are saved but may not survive a power cut");
   return false;
+}
+
+void Preferences::FlushLoop() {
+  // A connection of the thread's own: the main thread's writes never wait for it.
+  sqlite3* db = nullptr;
+  std::unique_lock lock(_flushMutex);
+  while (true) {
+    _flushWake.wait(lock, [this] { return _stopFlushing || _flushesAsked > _flushesDone; });
+    if (_flushesAsked == _flushesDone) break;  // stopping, nothing asked
+    const std::uint64_t asked = _flushesAsked;
+    lock.unlock();
+    int rc = SQLITE_OK;
+    if (db == nullptr) {
+      rc = sqlite3_open_v2(_path.c_str(), &db, SQLITE_OPEN_READWRITE,
+                           _vfs.empty() ? nullptr : _vfs.c_str());
+      // Closing this connection must not fold the log in: the main one does that as it closes.
+      if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db, kBusyTimeoutMs);
+      if (rc == SQLITE_OK) {
+        rc = sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      }
+    }
+    if (rc == SQLITE_OK) {
+      rc = detail::SqliteSyncToDisk(db);
+      for (int attempt = 1; rc == SQLITE_BUSY && attempt < kFlushAttempts; ++attempt) {
+        std::this_thread::sleep_for(kFlushRetryDelay);
+        rc = detail::SqliteSyncToDisk(db);
+      }
+    }
+    std::string error;
+    if (rc != SQLITE_OK) {
+      error = db != nullptr && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db)
+                                                                : sqlite3_errstr(rc);
+      sqlite3_close(db);
+      db = nullptr;  // opened afresh for the next flush
+    }
+    lock.lock();
+    _flushesDone = asked;
+    if (!error.empty()) _flushError = std::move(error);
+    _flushDone.notify_all();
+  }
+  lock.unlock();
+  sqlite3_close(db);
+}
+
+void Preferences::StopFlushing() {
+  if (!_flusher.joinable()) return;
+  {
+    std::lock_guard lock(_flushMutex);
+    _stopFlushing = true;
+  }
+  _flushWake.notify_one();
+  _flusher.join();
+  ReportFlushFailure();
 }
 
 int Preferences::GetInt(std::string_view key, int defaultValue) const {

@@ -2,13 +2,18 @@
 // Player preferences: small typed key/value pairs kept in a SQLite file next to the save data.
 // Reads come from a copy held in memory. A write is in the store's log when the call returns, safe
 // from the game being killed; it does not wait for the disk itself, so a power cut may roll back
-// the writes since the last Flush. The game flushes at its save points (level end, pause, quit).
+// the writes since the last Flush. The game flushes at its save points (level end, pause, quit);
+// a flush runs on a thread of the store's own, so neither a write nor a flush holds up a frame.
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 
 struct sqlite3;
@@ -28,7 +33,7 @@ class Preferences {
   /// A store that lives in memory only (tests, and runs without a data folder).
   static std::unique_ptr<Preferences> InMemory();
 
-  /// Closes the store, flushing it.
+  /// Closes the store, after the flush asked for (and one more: closing folds the log in).
   ~Preferences();
   Preferences(const Preferences&) = delete;
   Preferences& operator=(const Preferences&) = delete;
@@ -57,11 +62,14 @@ class Preferences {
   /// Removes every key.
   bool DeleteAll();
 
-  /// Makes every write so far survive a power cut too: syncs the store's log and folds it into the
-  /// file. Costs a disk sync or two, so the game calls it at save points, not every frame. False
-  /// for a store in memory or read-only (nothing to flush) and, with a log line, when the disk
-  /// refused; the writes are then still as safe as before.
+  /// Starts making every write so far survive a power cut too: the store's own thread syncs its
+  /// log and folds it into the file, never holding up a write. Returns at once. False for a store
+  /// in memory or read-only (nothing to flush). An earlier flush that failed is logged here.
   bool Flush();
+  /// Waits for the flushes asked for so far. False, with a log line, when one failed (a disk
+  /// refusing to sync): the writes are still as safe as a killed game needs. True when there was
+  /// nothing to wait for.
+  bool WaitForFlush();
 
   /// The store file; empty for an in-memory store.
   const std::filesystem::path& path() const { return _path; }
@@ -85,6 +93,9 @@ class Preferences {
   bool Put(std::string_view key, const Value& value);
   bool Run(sqlite3_stmt* statement, int bound, const std::string& action);
   std::string Where() const;
+  void FlushLoop();
+  void StopFlushing();
+  bool ReportFlushFailure();
 
   sqlite3* _db = nullptr;
   sqlite3_stmt* _put = nullptr;
@@ -93,8 +104,19 @@ class Preferences {
   std::map<std::string, Value, std::less<>> _values;
   std::filesystem::path _path;
   std::filesystem::path _setAsidePath;
+  std::string _vfs;
   bool _readOnly = false;
   bool _writeFailed = false;
+
+  // The flushing thread and what it shares with the main thread, under _flushMutex.
+  std::thread _flusher;
+  std::mutex _flushMutex;
+  std::condition_variable _flushWake;
+  std::condition_variable _flushDone;
+  std::uint64_t _flushesAsked = 0;
+  std::uint64_t _flushesDone = 0;
+  std::string _flushError;  // the latest failure, not yet logged
+  bool _stopFlushing = false;
 };
 
 }  // namespace engine

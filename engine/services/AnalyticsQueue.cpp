@@ -222,7 +222,7 @@ std::string AnalyticsQueue::StartReading() {
 
 void AnalyticsQueue::Checkpoint() {
   if (_reader != nullptr) {
-    sqlite3_wal_checkpoint_v2(_reader, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    SqliteSyncToDisk(_reader);
   }
 }
 

@@ -2,9 +2,9 @@
 // The analytics sink's durable queue: one SQLite table of reports in arrival order, in WAL mode
 // with NORMAL syncing, so an append that returned survives the game being killed without waiting
 // for the disk. A power cut may lose the reports appended since the log was last synced: by the
-// sender's checkpoints, off the main thread, or when the queue closes. The main thread does every
-// write; the sender thread reads (and checkpoints) through a connection of its own, so nothing it
-// does holds up an append. Internal to engine/services.
+// sender's checkpoints, off the main thread, or when the queue closes. The main thread writes every
+// report and deletion; the sender thread reads (and checkpoints) through a connection of its own,
+// so hardly anything it does holds up an append. Internal to engine/services.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -63,7 +63,8 @@ class AnalyticsQueue {
   std::vector<QueuedReport> Oldest(std::size_t count, const std::set<std::string>& skip,
                                    std::string& error);
   /// Sender thread: syncs the journal and folds it into the file as far as no reader needs it,
-  /// never waiting for (or holding up) a write.
+  /// never waiting for a write. A journal folded in whole is started over here, a write of its
+  /// own that an append meeting it waits for (else that append would sync the disk itself).
   void Checkpoint();
   /// Deletes these ids in one transaction, like an append not synced: a delete lost to a power cut
   /// only sends a report again, which the server drops by id. Empty on success, else the reason

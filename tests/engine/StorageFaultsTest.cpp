@@ -116,6 +116,13 @@ void ShmBarrier(sqlite3_file* f) {
 int ShmUnmap(sqlite3_file* f, int deleteFlag) {
   return Inner(f)->pMethods->xShmUnmap(Inner(f), deleteFlag);
 }
+// Version 3 methods: a checkpoint calls these even without memory mapping.
+int Fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+  return Inner(f)->pMethods->xFetch(Inner(f), offset, amount, out);
+}
+int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
+  return Inner(f)->pMethods->xUnfetch(Inner(f), offset, page);
+}
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   auto* wrapper = reinterpret_cast<File*>(file);
@@ -154,8 +161,8 @@ const std::string& Register() {
                ShmLock,
                ShmBarrier,
                ShmUnmap,
-               nullptr,
-               nullptr};
+               Fetch,
+               Unfetch};
     EXPECT_EQ(sqlite3_vfs_register(&vfs, 0), SQLITE_OK);
     return std::string(kName);
   }();
@@ -304,15 +311,16 @@ TEST(StorageFaultWriteTest, WritesNeverSyncAndAFailedFlushLosesNothing) {
     LogCapture log;
     faulty::Armed_ fault(faulty::kSync);
     EXPECT_TRUE(prefs->SetInt("level", 8));  // the disk's sync is not asked for
-    EXPECT_FALSE(prefs->Flush());
+    EXPECT_TRUE(prefs->Flush());
+    EXPECT_FALSE(prefs->WaitForFlush());
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
   }
   EXPECT_EQ(prefs->GetInt("level"), 8);
   EXPECT_GT(faulty::syncs, 0);
 
-  // A flush leaves the store's file complete on its own: the log is folded in and emptied.
+  // A flush leaves the store's file complete on its own: the log is folded in.
   EXPECT_TRUE(prefs->Flush());
-  EXPECT_EQ(fs::file_size(fs::path(file.string() + "-wal")), 0u);
+  EXPECT_TRUE(prefs->WaitForFlush());
   const fs::path alone = folder.path() / "alone.db";
   fs::copy_file(file, alone);
   EXPECT_EQ(Preferences::Open(alone)->GetInt("level"), 8);

@@ -101,8 +101,28 @@ int UseWriteAheadLog(sqlite3* db, bool& refused) {
 }
 
 int SqliteSyncToDisk(sqlite3* db) {
-  // TRUNCATE syncs the log before copying it in and the file after: a full sync of both.
-  return sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  // A connection finds the log only once it has read from the file.
+  std::string mode;
+  const int rc =
+      SqliteQuery(db, "PRAGMA journal_mode", [&](sqlite3_stmt* row) { mode = SqliteText(row, 0); });
+  if (rc != SQLITE_OK) return rc;
+  if (mode != "wal") return SQLITE_ERROR;
+  // A checkpoint syncs the log before copying it in, and the file once all of it is in.
+  int logFrames = 0;
+  int copiedFrames = 0;
+  int ckpt =
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
+  if (ckpt != SQLITE_OK || logFrames <= 0 || copiedFrames < logFrames) return ckpt;
+  // The next write starts the emptied log over and syncs its header as it does, even at NORMAL:
+  // that write is made here, so that it is not the game's. Rewriting the header's user version
+  // with its own value touches no data; busy (a write under way, which then pays) is no failure.
+  int version = 0;
+  ckpt = SqliteQuery(db, "PRAGMA user_version",
+                     [&](sqlite3_stmt* row) { version = sqlite3_column_int(row, 0); });
+  if (ckpt != SQLITE_OK) return ckpt;
+  const std::string rewrite = "PRAGMA user_version = " + std::to_string(version);
+  ckpt = SqliteExec(db, rewrite.c_str());
+  return (ckpt & 0xff) == SQLITE_BUSY ? SQLITE_OK : ckpt;
 }
 
 }  // namespace engine::detail

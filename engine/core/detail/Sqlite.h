@@ -63,9 +63,10 @@ SqliteStoreCheck CheckSqliteStore(sqlite3* db, const std::string& table,
 /// when the file cannot use the log.
 int UseWriteAheadLog(sqlite3* db, bool& refused);
 
-/// Syncs the log and folds it into the file (then empties it), so that every commit so far also
-/// survives a power cut. Costs a disk sync or two: for save points, never every frame. An SQLite
-/// code.
+/// Syncs the log and folds it into the file as far as no reader needs it, so that every commit so
+/// far also survives a power cut; a log folded in whole is started over here, not by the next
+/// write of another connection. Costs a few disk syncs: for save points, off the main thread. An
+/// SQLite code (SQLITE_BUSY: another connection's checkpoint was running; try again).
 int SqliteSyncToDisk(sqlite3* db);
 
 /// SQLite binds a null pointer as NULL, even with a length of zero.
