@@ -288,6 +288,7 @@ TEST(StorageFaultWriteTest, FailedWriteKeepsTheOldValueAndReportsNoSave) {
   }
   EXPECT_EQ(Preferences::Open(file)->GetInt("level"), 7);
   EXPECT_FALSE(Preferences::InMemory()->SetInt("level", 1));  // memory is no disk
+  EXPECT_FALSE(Preferences::InMemory()->Flush());
 }
 
 // Writes wait for no disk sync (that is what keeps them off the frame); a flush syncs, and a
@@ -394,6 +395,7 @@ TEST_F(MountedFolderTest, ReadOnlyFolderReadsProgressAndWarnsOnceThatItWillNotBe
   EXPECT_FALSE(prefs->SetInt("level", 8));  // play goes on with the change, unsaved
   EXPECT_EQ(prefs->GetInt("level"), 8);
   EXPECT_FALSE(prefs->DeleteKey("level"));
+  EXPECT_FALSE(prefs->Flush());
   EXPECT_EQ(log.Count(LogLevel::Error), 0u);
   ASSERT_EQ(log.Count(LogLevel::Warning), 1u);
   EXPECT_NE(log.lines()[0].text.find("will not be kept"), std::string::npos) << log.lines()[0].text;

@@ -74,7 +74,8 @@ run_replay replayed "$work/rec.json"
 final() { grep '^\[info\] Played ' "$work/$1.txt"; }
 [ -n "$(final recorded)" ] && [ "$(final recorded)" = "$(final replayed)" ] \
   || fail "the replay ended elsewhere: '$(final recorded)' vs '$(final replayed)'"
-diff <(grep -v frameMs "$work/recorded.json") <(grep -v frameMs "$work/replayed.json") > /dev/null \
+# Timings (frameMs..., framesOver2Ms) differ from run to run.
+diff <(grep -vE "frameMs|framesOver" "$work/recorded.json") <(grep -vE "frameMs|framesOver" "$work/replayed.json") > /dev/null \
   || fail "the replay's games differ: $(cat "$work/recorded.json") vs $(cat "$work/replayed.json")"
 
 # The autopilot plays through the same input as a person (here with a drag of theirs on top):
@@ -83,7 +84,7 @@ run_replay autopilot "$work/drag.json" --autoplay --record "$work/auto_rec.json"
 run_replay autopilot_replayed "$work/auto_rec.json"
 [ "$(final autopilot)" = "$(final autopilot_replayed)" ] \
   || fail "the autopilot's replay ended elsewhere: '$(final autopilot)' vs '$(final autopilot_replayed)'"
-diff <(grep -v frameMs "$work/autopilot.json") <(grep -v frameMs "$work/autopilot_replayed.json") > /dev/null \
+diff <(grep -vE "frameMs|framesOver" "$work/autopilot.json") <(grep -vE "frameMs|framesOver" "$work/autopilot_replayed.json") > /dev/null \
   || fail "the autopilot's replay differs: $(cat "$work/autopilot.json") vs $(cat "$work/autopilot_replayed.json")"
 
 # A report or recording whose folder is missing is refused before anything plays: status 2, one
