@@ -21,6 +21,7 @@
 #include "engine/ui/UISystem.h"
 #include "engine/ui/UITextGraphic.h"
 #include "gameplay/nails/FingerNail.h"
+#include "gameplay/player/NailShooter.h"
 #include "gameplay/player/PlayerMovement.h"
 #include "gameplay/player/PlayerStateController.h"
 
@@ -127,13 +128,17 @@ void Autopilot::Update() {
     _liftNextFrame = false;
     return;
   }
-  if (!_movement) _movement = world().FindFirstObjectByType<PlayerMovement>();
+  if (!_movement) FindPlayer();
   if (!_movement) {
     if (!_warnedNoPlayer) engine::Log::Warning("Autopilot found no player to steer");
     _warnedNoPlayer = true;
     return;
   }
-  switch (CurrentPhase()) {
+  const Phase phase = CurrentPhase();
+  // Every game is played on a track built for it (a new level, a retry): map it afresh.
+  if (phase == Phase::Playing && _lastPhase != Phase::Playing) _survey.Forget();
+  _lastPhase = phase;
+  switch (phase) {
     case Phase::Playing:
       UpdatePlaying(_movement->sceneObject());
       break;
@@ -146,9 +151,19 @@ void Autopilot::Update() {
   }
 }
 
+void Autopilot::FindPlayer() {
+  _movement = world().FindFirstObjectByType<PlayerMovement>();
+  if (!_movement) return;
+  const engine::SceneObject& player = _movement->sceneObject();
+  _state = player.GetComponent<PlayerStateController>();
+  _contact = player.GetComponent<engine::Collider>();
+  _shooter = player.GetComponent<NailShooter>();
+  _nails.clear();
+}
+
 void Autopilot::UpdatePlaying(engine::SceneObject& player) {
   const CoreManager* core = CoreManager::Instance();
-  const auto* state = player.GetComponent<PlayerStateController>();
+  const PlayerStateController* state = _state.Get();
   const bool running = core != nullptr && core->IsGameStarted() && state != nullptr &&
                        state->playerState == PlayerState::Running;
   if (!running || !steer) {
@@ -176,19 +191,47 @@ void Autopilot::WatchNails(const engine::SceneObject& player) {
     _reachRangeLevel = _hand.rangeLevel;
     _reachWatchedSince = now;
   }
-  const engine::Collider* contact = player.GetComponent<engine::Collider>();
+  const engine::Collider* contact = _contact.Get();
   const float front =
       contact != nullptr ? contact->bounds().max().z : player.transform().position().z;
-  std::vector<FingerNail*> nails;
-  world().FindObjectsByType<FingerNail>(nails);
-  for (const FingerNail* nail : nails) {
-    if (!nail->isShooted || !nail->coll || !nail->coll->isActiveAndEnabled()) continue;
+  TrackNewNails();
+  for (const engine::Ref<FingerNail>& ref : _nails) {
+    const FingerNail* nail = ref.Get();
+    if (nail == nullptr || !nail->isShooted || !nail->coll || !nail->coll->isActiveAndEnabled())
+      continue;
     _reachSeen = std::max(_reachSeen, nail->coll->bounds().max().z - front);
   }
   const bool watchedEnough = now - _reachWatchedSince >= kReachWatchSeconds;
   _hand.observedReach = -1.0f;  // so nailReach() below is the computed reach
   _hand.observedReach =
       _reachSeen > 0.0f && (watchedEnough || _reachSeen < _hand.nailReach()) ? _reachSeen : -1.0f;
+}
+
+void Autopilot::TrackNewNails() {
+  const NailShooter* shooter = _shooter.Get();
+  if (shooter == nullptr) return;
+  // A nail grows on its finger's spawn point before it flies: each is met there once, so no frame
+  // searches the scene for nails. The pool reuses its copies, so the list stops growing.
+  for (const engine::Ref<engine::SceneObject>& point : shooter->spawnPos) {
+    const engine::SceneObject* tip = point.Get();
+    if (tip == nullptr) continue;
+    for (const engine::Transform* child : tip->transform().children()) {
+      const engine::SceneObject& object = child->sceneObject();
+      const bool known = std::any_of(_nails.begin(), _nails.end(), [&](const auto& nail) {
+        return nail && &nail->sceneObject() == &object;
+      });
+      if (known) continue;
+      if (FingerNail* nail = object.GetComponent<FingerNail>()) {
+        // A slot whose nail is gone is reused before the list grows.
+        auto gone = std::find_if(_nails.begin(), _nails.end(), [](const auto& n) { return !n; });
+        if (gone != _nails.end()) {
+          *gone = nail;
+        } else {
+          _nails.emplace_back(nail);
+        }
+      }
+    }
+  }
 }
 
 void Autopilot::FollowPlan() {

@@ -3,9 +3,10 @@
 // input a person gives: it taps to start, holds a finger down and drags sideways to steer, and on
 // the end panel taps "Next" after a win or "Retry" after a loss. Works headless.
 //
-// Each frame while a game runs it surveys what lies ahead (TrackSurvey), lets the LanePlanner
-// pick a path (keeping last frame's unless another is clearly better), and drags the finger so
-// the hand slides towards the path's target at a steady sideways speed. It also watches how far
+// Each frame while a game runs it surveys what lies ahead (TrackSurvey, which maps the track when
+// a game starts and then reads only what it mapped), lets the LanePlanner pick a path (keeping
+// last frame's unless another is clearly better), and drags the finger so the hand slides
+// towards the path's target at a steady sideways speed. It also watches how far
 // the nails really fly, and trusts that over the nail statistics. Nothing in it is random: the
 // same level and seed give the same run.
 #include <vector>
@@ -18,9 +19,13 @@
 #include "gameplay/autopilot/TrackSurvey.h"
 
 namespace engine {
+class Collider;
 class UIButton;
-}
+}  // namespace engine
+class FingerNail;
+class NailShooter;
 class PlayerMovement;
+class PlayerStateController;
 
 class Autopilot : public engine::Component {
  public:
@@ -51,6 +56,8 @@ class Autopilot : public engine::Component {
   void HandleLevelLoaded();
 
   Phase CurrentPhase() const;
+  /// Finds the player and the parts of it read every frame.
+  void FindPlayer();
   void UpdatePlaying(engine::SceneObject& player);
   void UpdateEnded();
   void UpdateAwaitingStart();
@@ -60,6 +67,8 @@ class Autopilot : public engine::Component {
   void Drag(const PlayerMovement& movement, float handX);
   /// Keeps the farthest reach of flying nails since the range level last changed.
   void WatchNails(const engine::SceneObject& player);
+  /// Adds the nails growing on the fingers that are not watched yet.
+  void TrackNewNails();
   /// Finger down at `screen` now and up next frame.
   void Tap(glm::vec2 screen);
   void PressAt(glm::vec2 screen);
@@ -75,8 +84,14 @@ class Autopilot : public engine::Component {
   HandState _hand;
   std::vector<TrackThing> _things;
   engine::Ref<PlayerMovement> _movement;
+  engine::Ref<PlayerStateController> _state;
+  engine::Ref<engine::Collider> _contact;
+  engine::Ref<NailShooter> _shooter;
+  // Every nail met on a finger (the pool's copies), watched for how far it flies.
+  std::vector<engine::Ref<FingerNail>> _nails;
 
   Phase _eventPhase = Phase::AwaitingStart;
+  Phase _lastPhase = Phase::AwaitingStart;
   bool _lastWon = false;
   float _phaseSince = 0.0f;     // unscaled seconds
   float _lastTapAt = -1000.0f;  // unscaled seconds
