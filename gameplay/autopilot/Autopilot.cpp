@@ -136,7 +136,10 @@ void Autopilot::Update() {
   }
   const Phase phase = CurrentPhase();
   // Every game is played on a track built for it (a new level, a retry): map it afresh.
-  if (phase == Phase::Playing && _lastPhase != Phase::Playing) _survey.Forget();
+  if (phase == Phase::Playing && _lastPhase != Phase::Playing) {
+    _survey.Forget();
+    _planner.Forget();
+  }
   _lastPhase = phase;
   switch (phase) {
     case Phase::Playing:
@@ -167,7 +170,7 @@ void Autopilot::UpdatePlaying(engine::SceneObject& player) {
   const bool running = core != nullptr && core->IsGameStarted() && state != nullptr &&
                        state->playerState == PlayerState::Running;
   if (!running || !steer) {
-    _hasPlan = false;
+    _planner.Forget();
     if (_fingerDown) Lift();
     return;
   }
@@ -235,17 +238,7 @@ void Autopilot::TrackNewNails() {
 }
 
 void Autopilot::FollowPlan() {
-  constexpr float kNoSwitch = 1e9f;
-  const float now = time().time();
-  LanePlan kept = _plan;
-  if (_hasPlan) {
-    kept.switchAt = _planSwitchTime - now;
-    if (kept.switchAt <= 0.0f) kept = LanePlan{_plan.then, _plan.then, kNoSwitch};
-  }
-  _plan = _planner.ChoosePlan(_hand, _things, _targetX, _hasPlan ? &kept : nullptr);
-  _planSwitchTime = _plan.switchAt < kNoSwitch ? now + _plan.switchAt : now + kNoSwitch;
-  _hasPlan = true;
-  _targetX = _plan.first;
+  _targetX = _planner.Replan(_hand, _things, _targetX, time().time()).first;
 }
 
 void Autopilot::Drag(const PlayerMovement& movement, float handX) {

@@ -61,7 +61,7 @@ class Autopilot : public engine::Component {
   void UpdatePlaying(engine::SceneObject& player);
   void UpdateEnded();
   void UpdateAwaitingStart();
-  /// Chooses this frame's plan (keeping last frame's unless another is clearly better).
+  /// Chooses this frame's plan (keeping the one followed unless another is clearly better).
   void FollowPlan();
   /// Drags the held finger so the hand steps towards `_targetX` this frame.
   void Drag(const PlayerMovement& movement, float handX);
@@ -99,10 +99,6 @@ class Autopilot : public engine::Component {
   bool _liftNextFrame = false;
   glm::vec2 _fingerAt{0.0f};
   float _targetX = 0.0f;
-  // The plan being followed; its switch is kept as a game time so it comes due.
-  LanePlan _plan;
-  float _planSwitchTime = 0.0f;
-  bool _hasPlan = false;
   float _reachSeen = -1.0f;
   float _reachWatchedSince = 0.0f;  // game seconds
   int _reachRangeLevel = 0;

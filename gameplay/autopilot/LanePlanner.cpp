@@ -32,6 +32,13 @@ constexpr float kSwitchCostPerUnit = 0.6f;
 constexpr float kCentreCostPerUnit = 0.05f;
 // Last frame's plan is kept unless another beats it by this much.
 constexpr float kCommitmentBonus = 15.0f;
+// A kept plan whose score falls by more than this in one call has met something sudden (a hazard
+// swinging onto it, a target that will not pop): everything is scored again at once.
+constexpr float kSuddenDrop = kNearMissPenalty * 0.2f;
+// Rounding room when a plan is given up for falling short: sums in another order differ a little.
+constexpr float kBoundSlack = 0.01f;
+// A plan without a second leg switches this far off.
+constexpr float kNoSwitch = 1e9f;
 // Gate pairs tracked at once for the take-only-one rule; beyond that a pair's rule is dropped.
 constexpr int kMaxGroups = 8;
 
@@ -84,17 +91,43 @@ void ApplyChanges(const TrackThing& thing, HandState& hand) {
       std::clamp(SaturatingAdd(hand.fingers, thing.fingerChange), 1, std::max(1, hand.maxFingers));
 }
 
-// Nails that strike `thing` while the hand follows `plan` for `window` seconds from `from`. Round
+// A plan's path with its turn worked out once: LanePlan::HandXAt, step for step, for reading many
+// times.
+class Path {
+ public:
+  Path(const HandState& hand, const LanePlan& plan)
+      : _x(hand.x),
+        _first(plan.first),
+        _then(plan.then),
+        _switchAt(plan.switchAt),
+        _speed(hand.steerSpeed),
+        _atSwitch(Move(hand.x, plan.first, plan.switchAt)) {}
+
+  float At(float seconds) const {
+    if (seconds <= _switchAt) return Move(_x, _first, seconds);
+    return Move(_atSwitch, _then, seconds - _switchAt);
+  }
+  float switchAt() const { return _switchAt; }
+
+ private:
+  float Move(float from, float to, float t) const {
+    const float reach = _speed * std::max(0.0f, t);
+    return from + std::clamp(to - from, -reach, reach);
+  }
+  float _x, _first, _then, _switchAt, _speed, _atSwitch;
+};
+
+// Nails that strike `thing` while the hand follows `path` for `window` seconds from `from`. Round
 // targets are thin at their edges: only nails through the inner band count.
-float NailsDelivered(const HandState& hand, const LanePlan& plan, const TrackThing& thing,
-                     float from, float window) {
+float NailsDelivered(const HandState& hand, float volleySeconds, const Path& path,
+                     const TrackThing& thing, float from, float window) {
   if (window <= 0.0f) return 0.0f;
   const float band = (thing.xMax - thing.xMin) * 0.5f * kSureHitShare;
   const float slice = window / static_cast<float>(kShotSamples);
-  const float volleysPerSlice = slice / std::max(hand.volleySeconds(), 1e-3f);
+  const float volleysPerSlice = slice / std::max(volleySeconds, 1e-3f);
   float delivered = 0.0f;
   for (int i = 0; i < kShotSamples; ++i) {
-    const float at = plan.HandXAt(hand, from + slice * (static_cast<float>(i) + 0.5f));
+    const float at = path.At(from + slice * (static_cast<float>(i) + 0.5f));
     delivered +=
         static_cast<float>(hand.NailsHitting(at, thing.centre() - band, thing.centre() + band)) *
         volleysPerSlice;
@@ -132,28 +165,69 @@ float LanePlan::HandXAt(const HandState& hand, float seconds) const {
   return move(move(hand.x, first, switchAt), then, seconds - switchAt);
 }
 
-float LanePlanner::ScorePlan(const HandState& start, const std::vector<TrackThing>& things,
+void LanePlanner::Prepare(const std::vector<TrackThing>& things) const {
+  const std::size_t count = things.size();
+  _groupHead.assign(count, -1);
+  _nextInGroup.assign(count, -1);
+  _gainFrom.assign(count + 1, 0.0f);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (things[i].group < 0) continue;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (things[j].group != things[i].group) continue;
+      const int head = _groupHead[j];
+      _groupHead[i] = head;
+      int last = head;
+      while (_nextInGroup[static_cast<std::size_t>(last)] >= 0)
+        last = _nextInGroup[static_cast<std::size_t>(last)];
+      _nextInGroup[static_cast<std::size_t>(last)] = static_cast<int>(i);
+      break;
+    }
+    if (_groupHead[i] < 0) _groupHead[i] = static_cast<int>(i);
+  }
+  // The most each thing can still add: a gate may be taken for its pair's best.
+  auto gain = [](const TrackThing& thing) {
+    return thing.kind == TrackThing::Kind::Pickup || thing.kind == TrackThing::Kind::Target
+               ? std::max(0.0f, thing.value * RewardWeight(thing.tIn))
+               : 0.0f;
+  };
+  for (std::size_t i = count; i-- > 0;) {
+    float most = gain(things[i]);
+    for (int m = _groupHead[i]; m >= 0; m = _nextInGroup[static_cast<std::size_t>(m)])
+      most = std::max(most, gain(things[static_cast<std::size_t>(m)]));
+    _gainFrom[i] = _gainFrom[i + 1] + most;
+  }
+}
+
+float LanePlanner::ScorePlan(const HandState& hand, const std::vector<TrackThing>& things,
                              const LanePlan& plan, float previous) const {
+  Prepare(things);
+  return Score(hand, things, plan, previous);
+}
+
+float LanePlanner::Score(const HandState& start, const std::vector<TrackThing>& things,
+                         const LanePlan& plan, float previous, float mustBeat) const {
   HandState hand = start;
-  float score = -kSwitchCostPerUnit * std::abs(plan.first - previous) -
-                kSwitchCostPerUnit * std::abs(plan.then - plan.first) -
-                kCentreCostPerUnit * std::abs(plan.first - (hand.minX + hand.maxX) * 0.5f);
+  const Path path(hand, plan);
+  float volleySeconds = -1.0f;  // worked out at the first target
+  float score = PlanCost(hand, plan, previous);
   // Nails go to the first thing in their lane: time spent on one is lost for those behind it.
   float nailsBusyUntil = 0.0f;
   TakenGroups groups;
   // The hand's sideways sweep while level with a thing. The path turns only at its switch, so
   // the ends of the window and the switch (when inside it) bound it.
-  auto clearanceOf = [&](const TrackThing& thing) {
-    const float atIn = plan.HandXAt(hand, thing.tIn);
-    const float atOut = plan.HandXAt(hand, thing.tOut);
-    const float atTurn = plan.HandXAt(hand, std::clamp(plan.switchAt, thing.tIn, thing.tOut));
+  auto clearanceOf = [&](const TrackThing& thing, float atIn) {
+    const float atOut = path.At(thing.tOut);
+    const float atTurn = path.At(std::clamp(path.switchAt(), thing.tIn, thing.tOut));
     return Clearance(std::min({atIn, atOut, atTurn}) - hand.halfWidth,
                      std::max({atIn, atOut, atTurn}) + hand.halfWidth, thing);
   };
 
-  for (const TrackThing& thing : things) {
-    const float atIn = plan.HandXAt(hand, thing.tIn);
-    const float clearance = clearanceOf(thing);
+  for (std::size_t index = 0; index < things.size(); ++index) {
+    // Short of `mustBeat` even if every thing left paid in full: not worth finishing.
+    if (score + _gainFrom[index] < mustBeat - kBoundSlack) return -INFINITY;
+    const TrackThing& thing = things[index];
+    const float atIn = path.At(thing.tIn);
+    const float clearance = clearanceOf(thing, atIn);
 
     switch (thing.kind) {
       case TrackThing::Kind::Hazard:
@@ -168,7 +242,8 @@ float LanePlanner::ScorePlan(const HandState& start, const std::vector<TrackThin
         const float inRange = thing.tIn - hand.nailReach() / std::max(hand.forwardSpeed, 1e-3f);
         const float from = std::max({0.0f, inRange, nailsBusyUntil});
         const float window = thing.tIn - from;
-        const float delivered = NailsDelivered(hand, plan, thing, from, window);
+        if (volleySeconds < 0.0f) volleySeconds = hand.volleySeconds();
+        const float delivered = NailsDelivered(hand, volleySeconds, path, thing, from, window);
         if (delivered > 0.0f) {
           const float perNail =
               static_cast<float>(std::max(1, hand.damageLevel * thing.damagePerNail));
@@ -199,9 +274,10 @@ float LanePlanner::ScorePlan(const HandState& start, const std::vector<TrackThin
           if (groups.Has(thing.group)) break;
           // The pair is decided at its first gate. Touching both, the hand may get either: the
           // planner counts on the worse.
-          for (const TrackThing& mate : things) {
-            if (mate.group != thing.group || &mate == &thing) continue;
-            const float mateOverlap = -clearanceOf(mate);
+          for (int m = _groupHead[index]; m >= 0; m = _nextInGroup[static_cast<std::size_t>(m)]) {
+            const TrackThing& mate = things[static_cast<std::size_t>(m)];
+            if (&mate == &thing) continue;
+            const float mateOverlap = -clearanceOf(mate, path.At(mate.tIn));
             const bool bothTouched = overlap >= kPickupOverlap && mateOverlap >= kPickupOverlap;
             if (bothTouched ? mate.value < taken->value : mateOverlap > overlap) {
               overlap = std::max(overlap, mateOverlap);
@@ -216,11 +292,13 @@ float LanePlanner::ScorePlan(const HandState& start, const std::vector<TrackThin
         float value = taken->value * RewardWeight(taken->tIn);
         if (taken->rewardCentring) {
           const float halfWidth = std::max((taken->xMax - taken->xMin) * 0.5f, 1e-3f);
-          const float at = plan.HandXAt(hand, taken->tIn);
+          const float at = path.At(taken->tIn);
           value *= 1.0f - std::min(1.0f, std::abs(at - taken->centre()) / halfWidth);
         }
         score += value;
+        const int fireRateLevel = hand.fireRateLevel;
         ApplyChanges(*taken, hand);
+        if (hand.fireRateLevel != fireRateLevel) volleySeconds = -1.0f;
         break;
       }
     }
@@ -233,39 +311,151 @@ float LanePlanner::ScoreLane(const HandState& hand, const std::vector<TrackThing
   return ScorePlan(hand, things, LanePlan{target, target}, previous);
 }
 
-LanePlan LanePlanner::ChoosePlan(const HandState& hand, const std::vector<TrackThing>& things,
-                                 float previous, const LanePlan* committed) const {
+int LanePlanner::CandidateCount(std::size_t thingCount) {
+  const int switches = std::min<int>(kSwitchPoints, static_cast<int>(thingCount));
+  return kLaneCount + switches * kLaneCount * (kLaneCount - 1);
+}
+
+// One-legged lanes first, then two-legged paths: hold a lane past one of the next things (a gate
+// taken, a gap passed), then cross to another.
+LanePlan LanePlanner::Candidate(const HandState& hand, const std::vector<TrackThing>& things,
+                                int index) {
   auto lane = [&](int i) {
     return hand.minX + (hand.maxX - hand.minX) * static_cast<float>(i) / (kLaneCount - 1);
   };
+  if (index < kLaneCount) return LanePlan{lane(index), lane(index)};
+  index -= kLaneCount;
+  constexpr int kPerSwitch = kLaneCount * (kLaneCount - 1);
+  const int s = index / kPerSwitch;
+  const int i = index % kPerSwitch / (kLaneCount - 1);
+  int j = index % (kLaneCount - 1);
+  if (j >= i) ++j;
+  return LanePlan{lane(i), lane(j), things[static_cast<std::size_t>(s)].tOut};
+}
+
+float LanePlanner::PlanCost(const HandState& hand, const LanePlan& plan, float previous) {
+  return -kSwitchCostPerUnit * std::abs(plan.first - previous) -
+         kSwitchCostPerUnit * std::abs(plan.then - plan.first) -
+         kCentreCostPerUnit * std::abs(plan.first - (hand.minX + hand.maxX) * 0.5f);
+}
+
+bool LanePlanner::IsRedundant(const HandState& hand, const std::vector<TrackThing>& things,
+                              int index, float previous) {
+  if (index < kLaneCount) return false;
+  const LanePlan plan = Candidate(hand, things, index);
+  // Lanes the hand cannot reach before the switch give it the same path: only the cheapest of
+  // them (the first, among equals) needs scoring. The cost is concave along the lanes, so that
+  // is the one costing more than its neighbour before and no less than the one after.
+  const float reach = hand.steerSpeed * std::max(0.0f, plan.switchAt);
+  const float side = plan.first - hand.x;
+  if (std::abs(side) < reach) return false;
+  const int step = side > 0.0f ? 1 : -1;
+  const float cost = PlanCost(hand, plan, previous);
+  auto sameSideNeighbour = [&](int laneStep, float& neighbourCost) {
+    const int i = static_cast<int>(std::lround((plan.first - hand.minX) / (hand.maxX - hand.minX) *
+                                               (kLaneCount - 1))) +
+                  laneStep;
+    if (i < 0 || i >= kLaneCount) return false;
+    const float lane =
+        hand.minX + (hand.maxX - hand.minX) * static_cast<float>(i) / (kLaneCount - 1);
+    if (lane == plan.then || (lane - hand.x) * static_cast<float>(step) < reach) return false;
+    neighbourCost = PlanCost(hand, LanePlan{lane, plan.then, plan.switchAt}, previous);
+    return true;
+  };
+  float before = 0.0f;
+  float after = 0.0f;
+  if (sameSideNeighbour(-1, before) && before >= cost) return true;
+  if (sameSideNeighbour(+1, after) && after > cost) return true;
+  return false;
+}
+
+LanePlan LanePlanner::ChoosePlan(const HandState& hand, const std::vector<TrackThing>& things,
+                                 float previous, const LanePlan* committed) const {
+  Prepare(things);
   LanePlan best{hand.x, hand.x};
   float bestScore = -INFINITY;
+  if (committed != nullptr) {
+    bestScore = Score(hand, things, *committed, previous) + kCommitmentBonus;
+    best = *committed;
+  }
   // Strictly better only: ties keep the earlier plan, so the same track gives the same run.
-  auto consider = [&](const LanePlan& plan) {
-    const float score = ScorePlan(hand, things, plan, previous);
+  const int count = CandidateCount(things.size());
+  for (int k = 0; k < count; ++k) {
+    const LanePlan plan = Candidate(hand, things, k);
+    const float score = Score(hand, things, plan, previous, bestScore);
     if (score > bestScore) {
       bestScore = score;
       best = plan;
     }
-  };
-  if (committed != nullptr) {
-    bestScore = ScorePlan(hand, things, *committed, previous) + kCommitmentBonus;
-    best = *committed;
-  }
-  for (int i = 0; i < kLaneCount; ++i)
-    consider(LanePlan{lane(i), lane(i)});
-  // Two-legged paths: hold a lane past one of the next things (a gate taken, a gap passed),
-  // then cross to another.
-  const int switches = std::min<int>(kSwitchPoints, static_cast<int>(things.size()));
-  for (int s = 0; s < switches; ++s) {
-    const float switchAt = things[static_cast<std::size_t>(s)].tOut;
-    for (int i = 0; i < kLaneCount; ++i) {
-      for (int j = 0; j < kLaneCount; ++j) {
-        if (i != j) consider(LanePlan{lane(i), lane(j), switchAt});
-      }
-    }
   }
   return best;
+}
+
+void LanePlanner::HeldPlan::Hold(const LanePlan& chosen, float now) {
+  plan = chosen;
+  switchTime = chosen.switchAt < kNoSwitch ? now + chosen.switchAt : now + kNoSwitch;
+  held = true;
+}
+
+LanePlan LanePlanner::HeldPlan::At(float now) const {
+  LanePlan seen = plan;
+  seen.switchAt = switchTime - now;
+  if (seen.switchAt <= 0.0f) seen = LanePlan{plan.then, plan.then, kNoSwitch};
+  return seen;
+}
+
+void LanePlanner::Forget() {
+  _kept.held = false;
+  _challenger.held = false;
+  _sweepAt = 0;
+}
+
+LanePlan LanePlanner::SearchAll(const HandState& hand, const std::vector<TrackThing>& things,
+                                float previous, float now, const LanePlan* committed) {
+  const LanePlan chosen = ChoosePlan(hand, things, previous, committed);
+  _kept.Hold(chosen, now);
+  _keptScore = Score(hand, things, chosen, previous);
+  _challenger.held = false;
+  _sweepAt = 0;
+  return chosen;
+}
+
+LanePlan LanePlanner::Replan(const HandState& hand, const std::vector<TrackThing>& things,
+                             float previous, float now) {
+  if (!_kept.held) return SearchAll(hand, things, previous, now, nullptr);
+  Prepare(things);
+  const LanePlan kept = _kept.At(now);
+  const float keptScore = Score(hand, things, kept, previous);
+  if (keptScore < _keptScore - kSuddenDrop) return SearchAll(hand, things, previous, now, &kept);
+
+  LanePlan best = kept;
+  float bestScore = -INFINITY;
+  if (_challenger.held) {
+    best = _challenger.At(now);
+    bestScore = Score(hand, things, best, previous);
+  }
+  const int count = CandidateCount(things.size());
+  const int share = (count + kSweepCalls - 1) / kSweepCalls;
+  for (int n = 0; n < share; ++n) {
+    if (_sweepAt >= count) _sweepAt = 0;
+    const int index = _sweepAt++;
+    if (IsRedundant(hand, things, index, previous)) continue;
+    const LanePlan plan = Candidate(hand, things, index);
+    const float score = Score(hand, things, plan, previous, bestScore);
+    if (score > bestScore) {
+      bestScore = score;
+      best = plan;
+    }
+  }
+  if (bestScore > keptScore + kCommitmentBonus) {
+    _kept.Hold(best, now);
+    _keptScore = bestScore;
+    _challenger.held = false;
+    return best;
+  }
+  _challenger.Hold(best, now);
+  _keptScore = keptScore;
+  return kept;
 }
 
 float LanePlanner::ChooseTarget(const HandState& hand, const std::vector<TrackThing>& things,

@@ -8,6 +8,7 @@
 // candidate itself. That one rule covers reachability (a far lane cannot be reached before a near
 // pickup) and the danger of cutting across a hazard on the way.
 #include <array>
+#include <cmath>
 #include <vector>
 
 struct HandState {
@@ -117,4 +118,61 @@ class LanePlanner {
   /// The score of steering straight to `target`.
   float ScoreLane(const HandState& hand, const std::vector<TrackThing>& things, float target,
                   float previous) const;
+
+  /// Candidates scored per sweep share: every one of them once in this many Replan calls.
+  static constexpr int kSweepCalls = 16;
+
+  /// The plan to follow at game time `now` (seconds), for a caller that asks every frame. The
+  /// plan chosen last time is kept (its switch brought up to `now`) unless another is clearly
+  /// better, as ChoosePlan with it committed would choose; but the candidates are scored a share
+  /// per call, all of them every kSweepCalls calls, and the best met so far is scored again each
+  /// call and taken once it beats the kept plan. The whole search runs at once when nothing is
+  /// kept, and when the kept plan's score falls as suddenly as a danger appearing on it makes it.
+  LanePlan Replan(const HandState& hand, const std::vector<TrackThing>& things, float previous,
+                  float now);
+  /// Drops the kept plan: the next Replan searches afresh.
+  void Forget();
+
+ private:
+  /// A plan held across calls: its switch as a game time, so that it comes due.
+  struct HeldPlan {
+    LanePlan plan;
+    float switchTime = 0.0f;
+    bool held = false;
+
+    void Hold(const LanePlan& chosen, float now);
+    /// The plan as seen at `now`: a switch come due has been made.
+    LanePlan At(float now) const;
+  };
+
+  /// The number of candidates for `thingCount` things, and candidate `index` of them (in
+  /// ChoosePlan's order).
+  static int CandidateCount(std::size_t thingCount);
+  static LanePlan Candidate(const HandState& hand, const std::vector<TrackThing>& things,
+                            int index);
+  /// Switch and centring costs of a plan.
+  static float PlanCost(const HandState& hand, const LanePlan& plan, float previous);
+  /// Candidate `index` steers the same path as another that costs less or as much and comes first.
+  static bool IsRedundant(const HandState& hand, const std::vector<TrackThing>& things, int index,
+                          float previous);
+  LanePlan SearchAll(const HandState& hand, const std::vector<TrackThing>& things, float previous,
+                     float now, const LanePlan* committed);
+
+  /// Works out what Score reads of `things` besides them (the lists are kept between calls).
+  void Prepare(const std::vector<TrackThing>& things) const;
+  /// ScorePlan once `things` are prepared; -infinity as soon as the plan cannot score more than
+  /// `mustBeat`.
+  float Score(const HandState& hand, const std::vector<TrackThing>& things, const LanePlan& plan,
+              float previous, float mustBeat = -INFINITY) const;
+
+  // Per thing: the first thing of its gate pair and the next one after it (-1: none), and the
+  // most the things from it on can add to a score.
+  mutable std::vector<int> _groupHead;
+  mutable std::vector<int> _nextInGroup;
+  mutable std::vector<float> _gainFrom;
+  // Replan's state.
+  HeldPlan _kept;
+  float _keptScore = 0.0f;
+  HeldPlan _challenger;
+  int _sweepAt = 0;
 };

@@ -241,6 +241,13 @@ void TrackSurvey::MapAll(const engine::World& world, Source source) {
     entry.colliders = MapColliders(object);
     entry.motions = MapMotions(object);
     entry.holders = MapHolders(object);
+    // How far its boxes reach from its object's place along z, with room for them to turn or grow.
+    const float z = object.transform().position().z;
+    for (std::uint32_t i = 0; i < entry.colliders.count; ++i) {
+      const engine::Bounds box = _colliders[entry.colliders.begin + i]->bounds();
+      entry.zSlack =
+          std::max(entry.zSlack, 2.0f * (std::abs(box.center.z - z) + glm::length(box.extents)));
+    }
     if constexpr (std::is_same_v<T, BalloonPops>) {
       if (engine::SceneObject* drop = component->objectToDrop.Get()) {
         entry.drop = drop;
@@ -671,12 +678,20 @@ bool TrackSurvey::Survey(engine::World& world, engine::SceneObject& player, Hand
       continue;
     }
     if (!component->isActiveAndEnabled()) continue;
-    TrackThing thing;
-    const Placement placement = Place(entry, frame, thing);
     // The hand only runs forward: a thing that never moves stays behind it.
-    if (placement == Placement::Behind && entry.motions.count == 0) entry.passed = true;
-    if (placement != Placement::Placed) continue;
-    if (Describe(entry, *component, hand, thing)) things.push_back(thing);
+    const bool stays = entry.motions.count == 0;
+    // Far ahead or well behind by its object's place alone, before its boxes are worked out.
+    const float z = component->transform().position().z;
+    if (z - entry.zSlack - frame.frontZ > frame.horizon) continue;
+    if (z + entry.zSlack < frame.backZ) {
+      entry.passed = stays;
+      continue;
+    }
+    TrackThing thing;
+    if (!Describe(entry, *component, hand, thing)) continue;
+    const Placement placement = Place(entry, frame, thing);
+    if (placement == Placement::Behind) entry.passed = stays;
+    if (placement == Placement::Placed) things.push_back(thing);
   }
   // By time, ties in mapping order. An insertion sort: stable, and nothing to allocate.
   for (std::size_t i = 1; i < things.size(); ++i) {

@@ -59,6 +59,8 @@ class TrackSurvey {
               std::vector<TrackThing>& things);
 
  private:
+  /// The least zSlack: a pickup still hidden in its balloon has no size to measure yet.
+  static constexpr float kMinZSlack = 4.0f;
   enum class Source : std::uint8_t {
     Obstacle,
     Balloon,
@@ -116,6 +118,8 @@ class TrackSurvey {
     engine::Ref<MoneyObject> dropMoney;
     bool dropAddsFinger = false;
     bool dropIsLook = false;
+    /// How far (world units along z) its boxes may reach from its object's place.
+    float zSlack = kMinZSlack;
     /// Gone for good: destroyed, or a thing that never moves seen behind the hand.
     bool passed = false;
   };
