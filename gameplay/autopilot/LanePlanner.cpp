@@ -318,19 +318,39 @@ int LanePlanner::CandidateCount(std::size_t thingCount) {
 
 // One-legged lanes first, then two-legged paths: hold a lane past one of the next things (a gate
 // taken, a gap passed), then cross to another.
+namespace {
+
+// Candidate `index` as lanes: one lane `i` (switch < 0), or lane `i` until the switch after thing
+// `switch`, then lane `j`.
+struct Lanes {
+  int switchAfter = -1;
+  int i = 0;
+  int j = 0;
+};
+
+Lanes Decode(int index) {
+  constexpr int kLanes = LanePlanner::kLaneCount;
+  if (index < kLanes) return {-1, index, index};
+  index -= kLanes;
+  constexpr int kPerSwitch = kLanes * (kLanes - 1);
+  Lanes lanes{index / kPerSwitch, index % kPerSwitch / (kLanes - 1), index % (kLanes - 1)};
+  if (lanes.j >= lanes.i) ++lanes.j;
+  return lanes;
+}
+
+float Lane(const HandState& hand, int i) {
+  return hand.minX +
+         (hand.maxX - hand.minX) * static_cast<float>(i) / (LanePlanner::kLaneCount - 1);
+}
+
+}  // namespace
+
 LanePlan LanePlanner::Candidate(const HandState& hand, const std::vector<TrackThing>& things,
                                 int index) {
-  auto lane = [&](int i) {
-    return hand.minX + (hand.maxX - hand.minX) * static_cast<float>(i) / (kLaneCount - 1);
-  };
-  if (index < kLaneCount) return LanePlan{lane(index), lane(index)};
-  index -= kLaneCount;
-  constexpr int kPerSwitch = kLaneCount * (kLaneCount - 1);
-  const int s = index / kPerSwitch;
-  const int i = index % kPerSwitch / (kLaneCount - 1);
-  int j = index % (kLaneCount - 1);
-  if (j >= i) ++j;
-  return LanePlan{lane(i), lane(j), things[static_cast<std::size_t>(s)].tOut};
+  const Lanes lanes = Decode(index);
+  if (lanes.switchAfter < 0) return LanePlan{Lane(hand, lanes.i), Lane(hand, lanes.i)};
+  return LanePlan{Lane(hand, lanes.i), Lane(hand, lanes.j),
+                  things[static_cast<std::size_t>(lanes.switchAfter)].tOut};
 }
 
 float LanePlanner::PlanCost(const HandState& hand, const LanePlan& plan, float previous) {
@@ -341,32 +361,24 @@ float LanePlanner::PlanCost(const HandState& hand, const LanePlan& plan, float p
 
 bool LanePlanner::IsRedundant(const HandState& hand, const std::vector<TrackThing>& things,
                               int index, float previous) {
-  if (index < kLaneCount) return false;
-  const LanePlan plan = Candidate(hand, things, index);
+  const Lanes lanes = Decode(index);
+  if (lanes.switchAfter < 0) return false;
   // Lanes the hand cannot reach before the switch give it the same path: only the cheapest of
   // them (the first, among equals) needs scoring. The cost is concave along the lanes, so that
   // is the one costing more than its neighbour before and no less than the one after.
-  const float reach = hand.steerSpeed * std::max(0.0f, plan.switchAt);
-  const float side = plan.first - hand.x;
-  if (std::abs(side) < reach) return false;
-  const int step = side > 0.0f ? 1 : -1;
-  const float cost = PlanCost(hand, plan, previous);
-  auto sameSideNeighbour = [&](int laneStep, float& neighbourCost) {
-    const int i = static_cast<int>(std::lround((plan.first - hand.minX) / (hand.maxX - hand.minX) *
-                                               (kLaneCount - 1))) +
-                  laneStep;
-    if (i < 0 || i >= kLaneCount) return false;
-    const float lane =
-        hand.minX + (hand.maxX - hand.minX) * static_cast<float>(i) / (kLaneCount - 1);
-    if (lane == plan.then || (lane - hand.x) * static_cast<float>(step) < reach) return false;
-    neighbourCost = PlanCost(hand, LanePlan{lane, plan.then, plan.switchAt}, previous);
-    return true;
+  const float switchAt = things[static_cast<std::size_t>(lanes.switchAfter)].tOut;
+  const float reach = hand.steerSpeed * std::max(0.0f, switchAt);
+  const float then = Lane(hand, lanes.j);
+  auto beyondReach = [&](int i, float side) { return (Lane(hand, i) - hand.x) * side >= reach; };
+  const float side = Lane(hand, lanes.i) >= hand.x ? 1.0f : -1.0f;
+  if (!beyondReach(lanes.i, side)) return false;
+  const float cost = PlanCost(hand, LanePlan{Lane(hand, lanes.i), then, switchAt}, previous);
+  auto costlier = [&](int i, bool orEqual) {
+    if (i < 0 || i >= kLaneCount || i == lanes.j || !beyondReach(i, side)) return false;
+    const float other = PlanCost(hand, LanePlan{Lane(hand, i), then, switchAt}, previous);
+    return orEqual ? other >= cost : other > cost;
   };
-  float before = 0.0f;
-  float after = 0.0f;
-  if (sameSideNeighbour(-1, before) && before >= cost) return true;
-  if (sameSideNeighbour(+1, after) && after > cost) return true;
-  return false;
+  return costlier(lanes.i - 1, true) || costlier(lanes.i + 1, false);
 }
 
 LanePlan LanePlanner::ChoosePlan(const HandState& hand, const std::vector<TrackThing>& things,
@@ -406,7 +418,6 @@ LanePlan LanePlanner::HeldPlan::At(float now) const {
 
 void LanePlanner::Forget() {
   _kept.held = false;
-  _challenger.held = false;
   _sweepAt = 0;
 }
 
@@ -415,7 +426,6 @@ LanePlan LanePlanner::SearchAll(const HandState& hand, const std::vector<TrackTh
   const LanePlan chosen = ChoosePlan(hand, things, previous, committed);
   _kept.Hold(chosen, now);
   _keptScore = Score(hand, things, chosen, previous);
-  _challenger.held = false;
   _sweepAt = 0;
   return chosen;
 }
@@ -428,12 +438,9 @@ LanePlan LanePlanner::Replan(const HandState& hand, const std::vector<TrackThing
   const float keptScore = Score(hand, things, kept, previous);
   if (keptScore < _keptScore - kSuddenDrop) return SearchAll(hand, things, previous, now, &kept);
 
+  // Only a plan clearly better than the kept one matters: the bar lets most give up early.
   LanePlan best = kept;
-  float bestScore = -INFINITY;
-  if (_challenger.held) {
-    best = _challenger.At(now);
-    bestScore = Score(hand, things, best, previous);
-  }
+  float bestScore = keptScore + kCommitmentBonus;
   const int count = CandidateCount(things.size());
   const int share = (count + kSweepCalls - 1) / kSweepCalls;
   for (int n = 0; n < share; ++n) {
@@ -450,10 +457,8 @@ LanePlan LanePlanner::Replan(const HandState& hand, const std::vector<TrackThing
   if (bestScore > keptScore + kCommitmentBonus) {
     _kept.Hold(best, now);
     _keptScore = bestScore;
-    _challenger.held = false;
     return best;
   }
-  _challenger.Hold(best, now);
   _keptScore = keptScore;
   return kept;
 }

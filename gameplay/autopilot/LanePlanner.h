@@ -125,9 +125,9 @@ class LanePlanner {
   /// The plan to follow at game time `now` (seconds), for a caller that asks every frame. The
   /// plan chosen last time is kept (its switch brought up to `now`) unless another is clearly
   /// better, as ChoosePlan with it committed would choose; but the candidates are scored a share
-  /// per call, all of them every kSweepCalls calls, and the best met so far is scored again each
-  /// call and taken once it beats the kept plan. The whole search runs at once when nothing is
-  /// kept, and when the kept plan's score falls as suddenly as a danger appearing on it makes it.
+  /// per call, all of them every kSweepCalls calls, and the best of a share that beats the kept
+  /// plan is taken at once. The whole search runs at once when nothing is kept, and when the kept
+  /// plan's score falls as suddenly as a danger appearing on it makes it.
   LanePlan Replan(const HandState& hand, const std::vector<TrackThing>& things, float previous,
                   float now);
   /// Drops the kept plan: the next Replan searches afresh.
@@ -173,6 +173,5 @@ class LanePlanner {
   // Replan's state.
   HeldPlan _kept;
   float _keptScore = 0.0f;
-  HeldPlan _challenger;
   int _sweepAt = 0;
 };
