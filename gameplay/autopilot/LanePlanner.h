@@ -82,6 +82,7 @@ struct TrackThing {
   bool rewardCentring = false;
 
   float centre() const { return (xMin + xMax) * 0.5f; }
+  bool operator==(const TrackThing&) const = default;
 };
 
 /// A path: steer to `first`, and once `switchAt` seconds have passed, on to `then`.

@@ -27,6 +27,7 @@
 #include "engine/ui/UISystem.h"
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/autopilot/Autopilot.h"
+#include "gameplay/autopilot/TrackSurvey.h"
 #include "gameplay/nails/NailUpgradeManager.h"
 
 using Core::Managers::ActionManager;
@@ -180,6 +181,62 @@ TEST_F(AutopilotPlayTest, WinsTheSmallLevelTheSameWayEveryTime) {
   // A decent player's line: a few deliberate moves (gate, balloon, pusher gate, obstacle), no
   // twitching from frame to frame.
   EXPECT_LE(Reversals(firstRun), 6) << Reversals(firstRun) << " reversals";
+}
+
+TEST_F(AutopilotPlayTest, TheTrackMappedOnceSeesWhatAFreshLookSeesAsTheLevelChanges) {
+  engine::LogCapture log;
+  engine::World world;
+  Load(world, "levels/small.json", true);
+  engine::SceneObject* player = world.FindObject("Player");
+  ASSERT_NE(player, nullptr);
+  TrackSurvey mapped;
+  HandState hand;
+  HandState freshHand;
+  std::vector<TrackThing> seen;
+  std::vector<TrackThing> fresh;
+  // Compares the survey mapped at the first look with one that maps the scene as it is now.
+  auto expectSame = [&](const char* when) {
+    ASSERT_TRUE(mapped.Survey(world, *player, hand, seen)) << when;
+    TrackSurvey now;
+    ASSERT_TRUE(now.Survey(world, *player, freshHand, fresh)) << when;
+    EXPECT_EQ(seen, fresh) << when << ": " << seen.size() << " things seen, " << fresh.size()
+                           << " there";
+  };
+  // The whole game: gates taken, the balloon popped and its drop released, the pusher gate
+  // broken, pickups taken, everything passed.
+  ActionManager* hub = ActionManager::Instance();
+  ASSERT_NE(hub, nullptr);
+  bool over = false;
+  hub->AddListenerToAction("OnGameWin", ActionManager::Callback<>([&over] { over = true; }));
+  hub->AddListenerToAction("OnGameLost", ActionManager::Callback<>([&over] { over = true; }));
+  bool started = false;
+  int checks = 0;
+  for (int i = 0; i < kFrameCap && !over; ++i) {
+    world.Step(kFrame);
+    started = started || CoreManager::Instance()->IsGameStarted();
+    if (!started || i % 5 != 0) continue;
+    expectSame("in play");
+    ++checks;
+  }
+  EXPECT_TRUE(over);
+  EXPECT_GT(checks, 100);
+  CoreManager::Instance()->ReloadLevel();
+  for (int i = 0; i < 30; ++i)
+    world.Step(kFrame);
+  mapped.Map(world, *player);
+  expectSame("a new track");
+  EXPECT_GE(mapped.trackedCount(), 8u);
+  // Changes no level makes by itself, on the gates just ahead: one destroyed, one hidden and
+  // shown again.
+  engine::SceneObject* gate = world.FindObject("DamageGate");
+  ASSERT_NE(gate, nullptr);
+  world.DestroyNow(*world.FindObject("RangeGate"));
+  gate->SetActive(false);
+  expectSame("a gate destroyed, the other hidden");
+  gate->SetActive(true);
+  expectSame("the gate shown again");
+  EXPECT_EQ(seen.size(), 2u) << "the gate shown again and the balloon behind it";
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 }
 
 TEST_F(AutopilotPlayTest, TheFirstShippedLevelIsWonWithSteeringAndLostWithout) {
