@@ -161,3 +161,38 @@ TEST(AutopilotPlannerTest, AKeptPlanIsFollowedUntilItsSwitchComesDue) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frame by frame: a plan is made on an empty track, then `things` come into view. How many more
+// calls until the plan's first target satisfies `good`; -1 if it never does within two sweeps.
+template <class Good>
+int CallsUntil(const std::vector<TrackThing>& things, Good good) {
+  LanePlanner planner;
+  constexpr float kFrame = 1.0f / 60.0f;
+  float now = 0.0f;
+  planner.Replan(Hand(), {}, 0.0f, now);
+  for (int call = 1; call <= 2 * LanePlanner::kSweepCalls; ++call) {
+    now += kFrame;
+    if (good(planner.Replan(Hand(), things, 0.0f, now).first)) return call;
+  }
+  return -1;
+}
+
+TEST(AutopilotPlannerTest, ReplanDodgesADangerAtOnceAndTakesABetterLaneWithinASweep) {
+  // A wall on the kept lane: dodged in the very call that first sees it.
+  const std::vector<TrackThing> wall{Thing(Kind::Hazard, 0.0f, 1.6f, 1.0f)};
+  EXPECT_EQ(CallsUntil(wall, [&](float target) { return Misses(target, wall[0]); }), 1);
+  // Money off to one side is no danger to the kept lane: found as the candidates come round.
+  std::vector<TrackThing> money;
+  for (int i = 0; i < 6; ++i) {
+    TrackThing coin = Thing(Kind::Pickup, -1.6f, 1.0f, 1.0f + 0.35f * static_cast<float>(i));
+    coin.value = 7.5f;
+    money.push_back(coin);
+  }
+  const int calls = CallsUntil(money, [&](float target) { return Takes(target, money[0]); });
+  EXPECT_GE(calls, 1);
+  EXPECT_LE(calls, LanePlanner::kSweepCalls);
+}
+
+}  // namespace
