@@ -34,7 +34,7 @@ constexpr float kCentreCostPerUnit = 0.05f;
 constexpr float kCommitmentBonus = 15.0f;
 // A kept plan whose score falls by more than this in one call has met something sudden (a hazard
 // swinging onto it, a target that will not pop): everything is scored again at once.
-constexpr float kSuddenDrop = kNearMissPenalty * 0.2f;
+constexpr float kSuddenDrop = kNearMissPenalty * 0.04f;
 // Rounding room when a plan is given up for falling short: sums in another order differ a little.
 constexpr float kBoundSlack = 0.01f;
 // A plan without a second leg switches this far off.
