@@ -4,7 +4,9 @@
 
 namespace engine {
 
-Component::~Component() = default;
+Component::~Component() {
+  if (_world != nullptr) _world->OnComponentGone(*this);
+}
 
 Transform& Component::transform() const {
   return _object->transform();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/Object.h"
+#include "engine/scene/ComponentTypes.h"
 #include "engine/scene/Routine.h"
 
 namespace engine {
@@ -37,6 +38,8 @@ class Component : public Object {
   bool isActiveAndEnabled() const;
   /// Destroy() has been called on it or its object (it lives until the end of the frame).
   bool isDestroying() const { return _destroying; }
+  /// The id of its most derived type (see ComponentTypes).
+  ComponentTypeId typeId() const { return _typeId; }
 
   template <class T>
   T* GetComponent() const;
@@ -90,6 +93,8 @@ class Component : public Object {
   SceneObject* _object = nullptr;
   World* _world = nullptr;
   std::uint64_t _creationOrder = 0;
+  ComponentTypeId _typeId = 0;
+  std::uint32_t _typeSlot = 0;  // its place in the world's list of its type
   std::uint16_t _missingHooks = 0;
   bool _enabled = true;
   bool _awoken = false;

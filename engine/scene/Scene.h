@@ -1,6 +1,7 @@
 #pragma once
 // Scene: a set of root objects with a name and a build index. Scenes load next to each other;
 // a level is not a scene (it is a template copied under the level manager's object).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class Scene {
   friend class Transform;
   std::string _name;
   int _buildIndex;
+  std::uint64_t _loadOrder = 0;  // rises with each scene the world makes
   bool _loaded = true;
   std::vector<SceneObject*> _roots;
 };

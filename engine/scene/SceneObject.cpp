@@ -29,7 +29,13 @@ void SceneObject::SetActive(bool active) {
 }
 
 void SceneObject::Attach(std::unique_ptr<Component> owned) {
+  const ComponentTypeId type = ComponentTypes::OfInstance(*owned);
+  Attach(std::move(owned), type);
+}
+
+void SceneObject::Attach(std::unique_ptr<Component> owned, ComponentTypeId type) {
   Component& component = *owned;
+  component._typeId = type;
   component._object = this;
   component._world = _world;
   component._destroying = _destroying;

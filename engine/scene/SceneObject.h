@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/scene/ComponentTypes.h"
 #include "engine/scene/Transform.h"
 
 namespace engine {
@@ -52,7 +53,7 @@ class SceneObject : public Object {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent takes a Component type");
     auto owned = std::make_unique<T>(std::forward<A>(args)...);
     T* component = owned.get();
-    Attach(std::move(owned));
+    Attach(std::move(owned), ComponentTypes::Of<T>());
     return component;
   }
 
@@ -64,24 +65,16 @@ class SceneObject : public Object {
     auto owned = std::make_unique<T>();
     configure(*owned);
     T* component = owned.get();
-    Attach(std::move(owned));
+    Attach(std::move(owned), ComponentTypes::Of<T>());
     return component;
   }
 
   /// The first component of type T (or derived), or nullptr.
   template <class T>
-  T* GetComponent() const {
-    for (const auto& c : _components) {
-      if (auto* match = dynamic_cast<T*>(c.get())) return match;
-    }
-    return nullptr;
-  }
+  T* GetComponent() const;
+  /// Appends its components of type T (or derived), in order.
   template <class T>
-  void GetComponents(std::vector<T*>& out) const {
-    for (const auto& c : _components) {
-      if (auto* match = dynamic_cast<T*>(c.get())) out.push_back(match);
-    }
-  }
+  void GetComponents(std::vector<T*>& out) const;
   /// Depth first from this object; inactive objects only with `includeInactive`.
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const;
@@ -99,7 +92,9 @@ class SceneObject : public Object {
   friend class Component;
   friend class ObjectBuilder;  // attaches components read from files before the tree wakes
   SceneObject(World& world, Scene& scene, std::string name);
+  /// `type` is the id of the component's most derived type; without it, found by type_info.
   void Attach(std::unique_ptr<Component> component);
+  void Attach(std::unique_ptr<Component> component, ComponentTypeId type);
 
   World* _world;
   Scene* _scene;
@@ -112,6 +107,30 @@ class SceneObject : public Object {
   Transform _transform{*this};
   std::vector<std::unique_ptr<Component>> _components;
 };
+
+}  // namespace engine
+
+// The lookups read the components' type ids.
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+template <class T>
+T* SceneObject::GetComponent() const {
+  const ComponentTypeId query = ComponentTypes::Of<T>();
+  for (const auto& c : _components) {
+    if (ComponentTypes::Is(c->_typeId, query, *c)) return ComponentTypes::Cast<T>(c.get());
+  }
+  return nullptr;
+}
+
+template <class T>
+void SceneObject::GetComponents(std::vector<T*>& out) const {
+  const ComponentTypeId query = ComponentTypes::Of<T>();
+  for (const auto& c : _components) {
+    if (ComponentTypes::Is(c->_typeId, query, *c)) out.push_back(ComponentTypes::Cast<T>(c.get()));
+  }
+}
 
 template <class T>
 T* SceneObject::GetComponentInChildren(bool includeInactive) const {

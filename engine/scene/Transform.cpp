@@ -161,15 +161,38 @@ int Transform::GetSiblingIndex() const {
 }
 
 namespace {
+constexpr std::uint64_t kSiblingGap = std::uint64_t{1} << 20;
+
+Transform& TransformOf(Transform* t) {
+  return *t;
+}
+Transform& TransformOf(SceneObject* o) {
+  return o->transform();
+}
+}  // namespace
+
+void Transform::TakeOrderAfter(const Transform* previous) {
+  _siblingOrder = (previous != nullptr ? previous->_siblingOrder : 0) + kSiblingGap;
+}
+
 template <class T>
-void MoveWithin(std::vector<T*>& list, T* item, int index) {
+void Transform::MoveWithin(std::vector<T*>& list, T* item, int index) {
   auto it = std::find(list.begin(), list.end(), item);
   if (it == list.end()) return;
   list.erase(it);
-  const int clamped = std::clamp(index, 0, static_cast<int>(list.size()));
-  list.insert(list.begin() + clamped, item);
+  const auto at = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), item);
+  // Halfway between the new neighbours; when they leave no room, every sibling anew.
+  const std::uint64_t before = at > 0 ? TransformOf(list[at - 1])._siblingOrder : 0;
+  const std::uint64_t after =
+      at + 1 < list.size() ? TransformOf(list[at + 1])._siblingOrder : before + 2 * kSiblingGap;
+  if (after - before >= 2) {
+    TransformOf(item)._siblingOrder = before + (after - before) / 2;
+  } else {
+    for (std::size_t i = 0; i < list.size(); ++i)
+      TransformOf(list[i])._siblingOrder = (i + 1) * kSiblingGap;
+  }
 }
-}  // namespace
 
 void Transform::SetSiblingIndex(int index) {
   if (_parent != nullptr) {
@@ -177,6 +200,7 @@ void Transform::SetSiblingIndex(int index) {
   } else {
     MoveWithin(_owner.scene()._roots, &_owner, index);
   }
+  _owner.world().MarkOrderChanged(_owner);
 }
 
 Transform& Transform::root() {
@@ -228,13 +252,18 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   _parent = parent;
   _parentStamp = s_parentStamps.fetch_add(1, std::memory_order_relaxed) + 1;
   if (parent != nullptr) {
-    parent->_children.push_back(this);
+    auto& siblings = parent->_children;
+    TakeOrderAfter(siblings.empty() ? nullptr : siblings.back());
+    siblings.push_back(this);
     if (&parent->_owner.scene() != &_owner.scene()) {
       world.SetSceneRecursive(_owner, parent->_owner.scene());
     }
   } else {
-    _owner.scene()._roots.push_back(&_owner);
+    auto& roots = _owner.scene()._roots;
+    TakeOrderAfter(roots.empty() ? nullptr : &roots.back()->_transform);
+    roots.push_back(&_owner);
   }
+  world.MarkOrderChanged(_owner);
 
   if (worldPositionStays) {
     SetPosition(worldPosition);

@@ -97,10 +97,18 @@ class Transform {
   friend class World;
   void MarkDirty();
   void UpdateWorld() const;
+  /// Gives this transform, just added at the end of its siblings (or of its scene's roots), a
+  /// sibling order after `previous` (the one before it there; nullptr when it is the only one).
+  void TakeOrderAfter(const Transform* previous);
+  template <class T>
+  static void MoveWithin(std::vector<T*>& list, T* item, int index);
 
   SceneObject& _owner;
   Transform* _parent = nullptr;
   std::vector<Transform*> _children;
+  // Rises along the siblings (or the roots) but need not be their index, so that taking one out
+  // renumbers nothing: the lookups by type sort by it.
+  std::uint64_t _siblingOrder = 0;
 
   glm::vec3 _localPosition{0.0f};
   glm::quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};

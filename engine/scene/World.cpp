@@ -1,6 +1,7 @@
 #include "engine/scene/World.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "engine/core/Log.h"
@@ -55,6 +56,7 @@ void World::SetPreferences(std::unique_ptr<Preferences> preferences) {
 Scene& World::CreateScene(std::string name, int buildIndex) {
   _scenes.push_back(std::make_unique<Scene>(std::move(name), buildIndex));
   Scene& scene = *_scenes.back();
+  scene._loadOrder = ++_sceneCounter;
   if (_activeScene == nullptr) _activeScene = &scene;
   return scene;
 }
@@ -103,7 +105,10 @@ void World::DontDestroyOnLoad(SceneObject& object) {
   if (&object.scene() == _persistentScene) return;
   DetachFromParent(object);
   SetSceneRecursive(object, *_persistentScene);
-  _persistentScene->_roots.push_back(&object);
+  auto& roots = _persistentScene->_roots;
+  object._transform.TakeOrderAfter(roots.empty() ? nullptr : &roots.back()->_transform);
+  roots.push_back(&object);
+  MarkOrderChanged(object);
 }
 
 void World::RemoveUnloadedScenes() {
@@ -129,6 +134,8 @@ SceneObject& World::CreateObject(std::string name, Scene& target) {
   // An unloading scene takes no new objects: they would outlive it.
   Scene& scene = target._loaded || _activeScene == nullptr ? target : *_activeScene;
   auto* object = new SceneObject(*this, scene, std::move(name));
+  object->_transform.TakeOrderAfter(scene._roots.empty() ? nullptr
+                                                         : &scene._roots.back()->_transform);
   scene._roots.push_back(object);
   return *object;
 }
@@ -258,10 +265,141 @@ SceneObject* World::FindObject(std::string_view name) const {
   return found;
 }
 
+// Lookups by type --------------------------------------------------------------------------------
+
+namespace {
+int Depth(const Transform* t) {
+  int depth = 0;
+  for (; t->parent() != nullptr; t = t->parent())
+    ++depth;
+  return depth;
+}
+}  // namespace
+
+bool World::Before(const Component& a, const Component& b) {
+  const SceneObject& x = *a._object;
+  const SceneObject& y = *b._object;
+  if (&x == &y) return a._creationOrder < b._creationOrder;
+  if (x._scene != y._scene) return x._scene->_loadOrder < y._scene->_loadOrder;
+  const Transform* tx = &x._transform;
+  const Transform* ty = &y._transform;
+  const int depthX = Depth(tx);
+  const int depthY = Depth(ty);
+  for (int d = depthX; d > depthY; --d)
+    tx = tx->_parent;
+  for (int d = depthY; d > depthX; --d)
+    ty = ty->_parent;
+  if (tx == ty) return depthX < depthY;  // one is the other's ancestor: it comes first
+  while (tx->_parent != ty->_parent) {
+    tx = tx->_parent;
+    ty = ty->_parent;
+  }
+  return tx->_siblingOrder < ty->_siblingOrder;
+}
+
+void World::Compact(TypeList& list) {
+  std::size_t kept = 0;
+  for (Component* c : list.items) {
+    if (c == nullptr) continue;
+    c->_typeSlot = static_cast<std::uint32_t>(kept);
+    list.items[kept++] = c;
+  }
+  list.items.resize(kept);
+  list.holes = 0;
+}
+
+void World::Settle(TypeList& list) const {
+  if (list.holes > 0) Compact(list);
+  if (list.sorted) return;
+  const auto before = [](const Component* a, const Component* b) { return Before(*a, *b); };
+  if (!std::is_sorted(list.items.begin(), list.items.end(), before)) {
+    std::sort(list.items.begin(), list.items.end(), before);
+    for (std::size_t i = 0; i < list.items.size(); ++i)
+      list.items[i]->_typeSlot = static_cast<std::uint32_t>(i);
+  }
+  list.sorted = true;
+}
+
+namespace {
+bool Visible(const SceneObject& object, bool includeInactive) {
+  return object.scene().isLoaded() && (includeInactive || object.activeInHierarchy());
+}
+}  // namespace
+
+Component* World::FirstOfType(ComponentTypeId query, bool includeInactive) const {
+  Component* first = nullptr;
+  for (const ComponentTypeId type : _typesPresent) {
+    TypeList& list = _typeLists[type];
+    // The last entry is never a hole: a live sample of the type.
+    if (list.items.empty() || !ComponentTypes::Is(type, query, *list.items.back())) continue;
+    Settle(list);
+    for (Component* c : list.items) {
+      if (!Visible(*c->_object, includeInactive)) continue;
+      if (first == nullptr || Before(*c, *first)) first = c;
+      break;
+    }
+  }
+  return first;
+}
+
+const std::vector<Component*>& World::AllOfType(ComponentTypeId query, bool includeInactive) const {
+  const auto before = [](const Component* a, const Component* b) { return Before(*a, *b); };
+  _found.clear();
+  for (const ComponentTypeId type : _typesPresent) {
+    TypeList& list = _typeLists[type];
+    if (list.items.empty() || !ComponentTypes::Is(type, query, *list.items.back())) continue;
+    Settle(list);
+    const std::size_t start = _found.size();
+    for (Component* c : list.items) {
+      if (Visible(*c->_object, includeInactive)) _found.push_back(c);
+    }
+    // Each list is in order; a base type's query merges several.
+    if (start > 0 && _found.size() > start && before(_found[start], _found[start - 1])) {
+      _merged.resize(_found.size());
+      const auto mid = _found.begin() + static_cast<std::ptrdiff_t>(start);
+      std::merge(_found.begin(), mid, mid, _found.end(), _merged.begin(), before);
+      _found.swap(_merged);
+    }
+  }
+  return _found;
+}
+
+void World::MarkOrderChanged(SceneObject& object) {
+  for (const auto& c : object._components)
+    _typeLists[c->_typeId].sorted = false;
+  for (Transform* child : object._transform._children)
+    MarkOrderChanged(child->_owner);
+}
+
+void World::OnComponentGone(Component& component) {
+  TypeList& list = _typeLists[component._typeId];
+  assert(list.items[component._typeSlot] == &component && "type list out of step");
+  list.items[component._typeSlot] = nullptr;
+  ++list.holes;
+  while (!list.items.empty() && list.items.back() == nullptr) {
+    list.items.pop_back();
+    --list.holes;
+  }
+  // Many holes (a level unloading, a burst of nails gone): close them before the list grows.
+  constexpr std::size_t kHolesBeforeCompaction = 32;
+  if (list.holes > kHolesBeforeCompaction && list.holes * 2 > list.items.size()) Compact(list);
+}
+
 // Lifecycle ------------------------------------------------------------------------------------
 
 void World::OnComponentAttached(Component& component) {
   component._creationOrder = ++_creationCounter;
+  const ComponentTypeId type = component._typeId;
+  if (type >= _typeLists.size()) _typeLists.resize(ComponentTypes::count());
+  TypeList& list = _typeLists[type];
+  if (!list.listed) {
+    list.listed = true;
+    _typesPresent.push_back(type);
+  }
+  if (list.sorted && !list.items.empty() && !Before(*list.items.back(), component))
+    list.sorted = false;
+  component._typeSlot = static_cast<std::uint32_t>(list.items.size());
+  list.items.push_back(&component);
   const Ref<Component> ref(&component);
   _update.items.push_back(ref);
   _lateUpdate.items.push_back(ref);

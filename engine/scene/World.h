@@ -132,27 +132,20 @@ class World {
       }
     }
   }
-  /// The first component of type T on an object active in the hierarchy (or any, with
-  /// includeInactive).
+  /// The first component of type T (or derived) in the order of ForEachObject, on an object
+  /// active in the hierarchy (or any, with includeInactive). Costs about the number of T.
   template <class T>
   T* FindFirstObjectByType(bool includeInactive = false) const {
-    T* found = nullptr;
-    ForEachObject(
-        [&](SceneObject& o) {
-          found = o.GetComponent<T>();
-          return found == nullptr;
-        },
-        includeInactive);
-    return found;
+    Component* found = FirstOfType(ComponentTypes::Of<T>(), includeInactive);
+    return found != nullptr ? ComponentTypes::Cast<T>(found) : nullptr;
   }
+  /// Appends the components of type T (or derived) in the order of ForEachObject (and on each
+  /// object in its order), on objects active in the hierarchy (or all, with includeInactive).
+  /// Costs about the number of T.
   template <class T>
   void FindObjectsByType(std::vector<T*>& out, bool includeInactive = false) const {
-    ForEachObject(
-        [&](SceneObject& o) {
-          o.GetComponents<T>(out);
-          return true;
-        },
-        includeInactive);
+    for (Component* c : AllOfType(ComponentTypes::Of<T>(), includeInactive))
+      out.push_back(ComponentTypes::Cast<T>(c));
   }
   /// The first active object with this name, or nullptr.
   SceneObject* FindObject(std::string_view name) const;
@@ -193,6 +186,15 @@ class World {
     ObjectHandle handle;
     bool isSceneObject = false;
   };
+  // The live components of one most derived type. Kept in the order of ForEachObject while
+  // `sorted`; one taken out leaves a hole (nullptr) until the next compaction, and the last
+  // entry is never a hole.
+  struct TypeList {
+    std::vector<Component*> items;
+    std::size_t holes = 0;
+    bool sorted = true;
+    bool listed = false;  // in _typesPresent
+  };
 
   template <class F>
   static bool Walk(SceneObject& object, F& visit, bool includeInactive) {
@@ -206,6 +208,17 @@ class World {
   }
 
   void OnComponentAttached(Component& component);
+  void OnComponentGone(Component& component);
+  /// The object's subtree moved among the others: the lists of its components' types re-sort.
+  void MarkOrderChanged(SceneObject& object);
+  /// Whether `a` comes before `b` in the order of ForEachObject (scenes, roots, depth first),
+  /// and on one object in its order.
+  static bool Before(const Component& a, const Component& b);
+  static void Compact(TypeList& list);
+  void Settle(TypeList& list) const;
+  Component* FirstOfType(ComponentTypeId query, bool includeInactive) const;
+  /// Valid until the next call.
+  const std::vector<Component*>& AllOfType(ComponentTypeId query, bool includeInactive) const;
   void SetActive(SceneObject& object, bool active);
   void RefreshActive(SceneObject& object, bool parentActive);
   void SetComponentEnabled(Component& component, bool enabled);
@@ -244,7 +257,13 @@ class World {
   std::vector<RoutineSlot> _routines;
   std::uint32_t _routineSerial = 0;
   std::vector<PendingDestroy> _destroyQueue;
+  // By ComponentTypeId; settling (compaction, sorting) happens in the const lookups.
+  mutable std::vector<TypeList> _typeLists;
+  std::vector<ComponentTypeId> _typesPresent;  // the ids of the lists made so far
+  mutable std::vector<Component*> _found;      // AllOfType's answer
+  mutable std::vector<Component*> _merged;     // and its room to merge in
   std::uint64_t _creationCounter = 0;
+  std::uint64_t _sceneCounter = 0;
   bool _hasUnloadedScenes = false;
 };
 
