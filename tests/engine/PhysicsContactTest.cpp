@@ -185,6 +185,22 @@ struct LeaveCase {
   std::function<void(SceneObject& nail)> back;
 };
 
+TEST_F(PhysicsContactTest, ALayerThatIgnoresItselfStillMeetsTheOthers) {
+  world.Service<PhysicsWorld>().IgnoreLayerCollision(8, 8);
+  Balloon("balloon", {0, 0, 0});
+  Nail("a", {0, 0, 5}).SetLayer(8);
+  Nail("b", {0, 0, 5}).SetLayer(8);  // on top of the other, from the start
+  Steps(1);
+  EXPECT_THAT(trace, IsEmpty());
+
+  // Moved in one piece through the same steps, as a volley flies.
+  for (const char* name : {"a", "b"})
+    world.FindObject(name)->transform().SetPosition({0, 0, 0.1f});
+  Steps(1);
+  EXPECT_THAT(trace, ::testing::UnorderedElementsAre("balloon enter a", "a enter balloon",
+                                                     "balloon enter b", "b enter balloon"));
+}
+
 class PhysicsLeaveTest : public PhysicsContactTest,
                          public ::testing::WithParamInterface<LeaveCase> {};
 

@@ -42,6 +42,12 @@ void DynamicsWorld::performDiscreteCollisionDetection() {
 }
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
+  // The layer matrix as the proxies carry it: nails meeting nails (a layer that ignores itself)
+  // stop here, on fields the broadphase has at hand, before CanPair looks at any slot.
+  if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 ||
+      (b->m_collisionFilterGroup & a->m_collisionFilterMask) == 0) {
+    return false;
+  }
   return _backend.CanPair(static_cast<const btCollisionObject*>(a->m_clientObject),
                           static_cast<const btCollisionObject*>(b->m_clientObject));
 }

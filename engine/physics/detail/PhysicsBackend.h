@@ -18,9 +18,13 @@
 //   solid colliders and each other, through Bullet's persistent manifolds and solver. Their own
 //   colliders follow them through the transforms like any other collider and only report.
 // - Pairs come from Bullet's broadphase, filtered by CanPair (static-static never, same body
-//   never, layer matrix). For collider pairs our near callback runs an exact test (GJK) each step
-//   and records the touching ones, so no manifold exists for them; enter/exit hooks come from the
-//   difference of two sorted lists of touching pairs, delivered after Bullet is done.
+//   never, layer matrix). Each collider's proxy carries its layer bit and the layers it meets as
+//   Bullet's group and mask, so a layer that ignores itself (the nails) is turned away before any
+//   slot is read; they are refreshed when the collider moves or the matrix changes, so a layer
+//   changed on a still collider counts from its next move. For collider pairs our near callback
+//   runs an exact test (GJK) each step and records the touching ones, so no manifold exists for
+//   them; enter/exit hooks come from the difference of two sorted lists of touching pairs,
+//   delivered after Bullet is done.
 // - A contact is keyed by both slots and their serials. A slot's serial changes when its contacts
 //   must end silently (disable, deactivate, destroy, trigger change), so the old key just drops.
 // - Disabling keeps the Bullet objects in the world: it clears `participating`, which CanPair and
@@ -239,6 +243,13 @@ class PhysicsBackend {
 
   void AddPendingColliders();
   void SyncSlot(std::uint32_t index);
+  struct LayerFilter {
+    int group;  // the collider's layer bit
+    int mask;   // the layers it meets
+  };
+  LayerFilter FilterFor(const Collider& collider) const;
+  /// Writes the layer filter into the collider's broadphase proxy (moves and matrix changes).
+  void ApplyLayerFilter(ColliderSlot& slot);
   /// Whether a parent changed anywhere up the collider's chain since its body was resolved.
   static bool ChainChanged(ColliderSlot& slot);
   void ApplyGeometry(ColliderSlot& slot);

@@ -116,7 +116,8 @@ void PhysicsBackend::SetDynamic(std::uint32_t index, bool dynamic) {
     b.versionAfterWrite = t.worldVersion();
     b.compoundDirty = true;
     b.settingsDirty = true;
-    _dynamics.addRigidBody(b.sim.get());
+    // Every group and mask: the layer filter of proxies is for colliders; CanPair judges sims.
+    _dynamics.addRigidBody(b.sim.get(), -1, -1);
     b.dynamicIndex = static_cast<std::int32_t>(_dynamicBodies.size());
     _dynamicBodies.push_back(index);
   } else {

@@ -268,6 +268,9 @@ void PhysicsBackend::IgnoreLayerCollision(int a, int b, bool ignore) {
   }
   _anyLayerIgnored = std::any_of(_layerCollides.begin(), _layerCollides.end(),
                                  [](std::uint32_t row) { return row != 0xFFFFFFFFu; });
+  for (ColliderSlot& s : _colliders) {
+    if (s.collider != nullptr) ApplyLayerFilter(s);
+  }
   if (wasIgnored && !ignore) {
     // Pairs refused so far must be found again.
     for (const Watch& w : _watched) {

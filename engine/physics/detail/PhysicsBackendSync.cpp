@@ -210,6 +210,7 @@ void PhysicsBackend::SyncSlot(std::uint32_t index) {
   // A move may come with a new parent anywhere up the chain, and so with another body.
   if (ChainChanged(_colliders[index])) Reattach(index);
   ColliderSlot& slot = _colliders[index];
+  ApplyLayerFilter(slot);
   // A collider shrunk to a point (a hidden pickup) stays where it was hidden until it grows again:
   // spinning or carrying it around meanwhile costs nothing here.
   const bool hidden = IsPoint(slot.collider->transform().lossyScale());
@@ -217,6 +218,19 @@ void PhysicsBackend::SyncSlot(std::uint32_t index) {
   slot.hidden = hidden;
   ApplyGeometry(slot);
   if (slot.body >= 0 && _bodies[slot.body].dynamic) _bodies[slot.body].childPosesDirty = true;
+}
+
+PhysicsBackend::LayerFilter PhysicsBackend::FilterFor(const Collider& c) const {
+  const int layer = c.sceneObject().layer();
+  return {static_cast<int>(1u << layer), static_cast<int>(_layerCollides[layer])};
+}
+
+void PhysicsBackend::ApplyLayerFilter(ColliderSlot& s) {
+  btBroadphaseProxy* proxy = s.object->getBroadphaseHandle();
+  if (proxy == nullptr) return;
+  const LayerFilter filter = FilterFor(*s.collider);
+  proxy->m_collisionFilterGroup = filter.group;
+  proxy->m_collisionFilterMask = filter.mask;
 }
 
 bool PhysicsBackend::ChainChanged(ColliderSlot& s) {
@@ -303,7 +317,8 @@ void PhysicsBackend::AddPendingColliders() {
     ColliderSlot& s = _colliders[index];
     if (s.collider == nullptr || s.inWorld) continue;  // unregistered, or listed twice
     // Its pairs are found here, against everything already in the tree.
-    _dynamics.addCollisionObject(s.object.get());
+    const LayerFilter filter = FilterFor(*s.collider);
+    _dynamics.addCollisionObject(s.object.get(), filter.group, filter.mask);
     s.inWorld = true;
   }
   // No rebuild after a large batch: a tree grown in random order is balanced enough, Bullet
