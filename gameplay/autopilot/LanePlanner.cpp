@@ -37,6 +37,8 @@ constexpr float kCommitmentBonus = 15.0f;
 constexpr float kSuddenDrop = kNearMissPenalty * 0.04f;
 // Rounding room when a plan is given up for falling short: sums in another order differ a little.
 constexpr float kBoundSlack = 0.01f;
+// Things in view the planner's lists have room for from the start (a busy stretch has 20).
+constexpr std::size_t kRoomForThings = 64;
 // A plan without a second leg switches this far off.
 constexpr float kNoSwitch = 1e9f;
 // Gate pairs tracked at once for the take-only-one rule; beyond that a pair's rule is dropped.
@@ -167,6 +169,13 @@ float LanePlan::HandXAt(const HandState& hand, float seconds) const {
 
 void LanePlanner::Prepare(const std::vector<TrackThing>& things) const {
   const std::size_t count = things.size();
+  if (_gainFrom.capacity() < count + 1) {
+    // Grown once past any stretch of track seen so far, not a few things at a time.
+    const std::size_t room = std::max<std::size_t>(2 * count, kRoomForThings);
+    _groupHead.reserve(room);
+    _nextInGroup.reserve(room);
+    _gainFrom.reserve(room + 1);
+  }
   _groupHead.assign(count, -1);
   _nextInGroup.assign(count, -1);
   _gainFrom.assign(count + 1, 0.0f);

@@ -662,7 +662,11 @@ void TrackSurvey::ReadHand(const PlayerMovement& movement, HandState& hand, Hand
 bool TrackSurvey::Survey(engine::World& world, engine::SceneObject& player, HandState& hand,
                          std::vector<TrackThing>& things) {
   things.clear();
-  if (!_mapped || _player.Get() != &player) Map(world, player);
+  if (!_mapped || _player.Get() != &player) {
+    Map(world, player);
+    // Room for every mapped thing at once: no frame of this track grows the list.
+    things.reserve(_entries.size());
+  }
   const PlayerMovement* movement = _movement.Get();
   if (movement == nullptr) return false;
   HandFrame frame;
