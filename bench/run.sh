@@ -11,13 +11,16 @@ build="build/${PRESET:-default}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
+echo "bench: playing each shipped level, and a 12-level run, with the autopilot..." >&2
+python3 bench/table.py --game "$build/app/fingerfire" --content content --record "$work/runs"
+
 echo "bench: running the benchmarks (fingerfire_bench)..." >&2
-"$build/bench/fingerfire_bench" --benchmark_format=json --benchmark_out="$work/bench.json" \
-  --benchmark_out_format=json >/dev/null 2>"$work/bench.err" || {
+FINGERFIRE_BENCH_RUNS="$work/runs" "$build/bench/fingerfire_bench" --benchmark_format=json \
+  --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null 2>"$work/bench.err" || {
   cat "$work/bench.err" >&2
   exit 1
 }
 
-echo "bench: playing each shipped level with the autopilot..." >&2
-python3 bench/table.py --game "$build/app/fingerfire" --content content --bench "$work/bench.json" \
-  --work "$work" ${QUICK:+--quick}
+echo "bench: replaying the recorded runs..." >&2
+python3 bench/table.py --game "$build/app/fingerfire" --content content --runs "$work/runs" \
+  --bench "$work/bench.json" --work "$work" ${QUICK:+--quick}

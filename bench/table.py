@@ -39,6 +39,62 @@ def peak_rss_kb(cmd):
     return int(result.stdout.strip().splitlines()[-1])
 
 
+def won_alike(recorded, replayed):
+    """Whether a replayed run played out as the recorded one: the same games, each won the same
+    way with the same money, over the same frames."""
+    def games(doc):
+        return [(g["name"], g["result"], g["money"]) for g in doc["levels"]]
+    return games(recorded) == games(replayed) and recorded["frames"] == replayed["frames"]
+
+
+def play(cmd, what):
+    result = run(cmd)
+    if result.returncode != 0:
+        sys.exit(f"bench: {what} did not play:\n{result.stderr[-3000:]}")
+
+
+def record_runs(args):
+    """Plays each shipped level, and a 12-level run, with the autopilot, keeping the touches and
+    the report of each (the level baselines read the reports)."""
+    runs = Path(args.record)
+    runs.mkdir(parents=True, exist_ok=True)
+    plays = [(level.stem, ["--level", str(level.resolve()), "--levels", "1"])
+             for level in sorted(Path(args.content, "levels").glob("*.json"))]
+    plays.append(("run12", ["--levels", "12"]))
+    for name, how in plays:
+        play([args.game, "--headless", "--autoplay", *how, "--seed", SEED,
+                         "--content", args.content, "--data-dir", str(runs / f"data_{name}"),
+                         "--record", str(runs / f"{name}.rec"),
+                         "--report", str(runs / f"{name}.json")], name)
+        doc = json.loads((runs / f"{name}.json").read_text())
+        if not doc["levels"] or any(g["result"] != "won" for g in doc["levels"]):
+            sys.exit(f"bench: the autopilot did not win {name}: "
+                     f"{[(g['name'], g['result']) for g in doc['levels']]}")
+
+
+def replay(args, work, name, how, repeats):
+    """The recorded run `name` replayed without the autopilot `repeats` times: the median frame
+    mean and worst frame (ms), and the recorded report."""
+    runs = Path(args.runs)
+    recorded = json.loads((runs / f"{name}.json").read_text())
+    means, worsts = [], []
+    for i in range(repeats):
+        report = work / f"replay_{name}_{i}.json"
+        play([args.game, "--headless", *how, "--seed", SEED, "--content", args.content,
+                         "--data-dir", str(work / f"replay_{name}_{i}"),
+                         "--replay", str(runs / f"{name}.rec"), "--report", str(report)],
+             f"the replay of {name}")
+        doc = json.loads(report.read_text())
+        if not won_alike(recorded, doc):
+            sys.exit(f"bench: the replay of {name} did not play out as recorded")
+        means.append(doc["frameMsAvg"])
+        worsts.append(doc["frameMsMax"])
+    return statistics.median(means), statistics.median(worsts), recorded
+
+
+SEED = "1"
+
+
 def benchmarks(path):
     with open(path) as f:
         doc = json.load(f)
@@ -54,10 +110,17 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--game", required=True)
     ap.add_argument("--content", required=True)
-    ap.add_argument("--bench", required=True)
-    ap.add_argument("--work", required=True)
+    ap.add_argument("--record", help="only play the autopilot's runs, into this folder")
+    ap.add_argument("--runs", help="the folder of the recorded runs")
+    ap.add_argument("--bench")
+    ap.add_argument("--work")
     ap.add_argument("--quick", action="store_true")
     args = ap.parse_args()
+    if args.record:
+        record_runs(args)
+        return
+    if not (args.runs and args.bench and args.work):
+        sys.exit("bench: --runs, --bench and --work are needed for the table")
     work = Path(args.work)
     marks = benchmarks(args.bench)
     rows = []
@@ -66,19 +129,31 @@ def main():
         ratio = (f"{ours / base:,.1f}" if ours / base < 100 else f"{ours / base:,.0f}") if base else "-"
         rows.append((figure, f"{ours:,.2f} {unit}", f"{base:,.2f} {unit}" if base else "-", ratio))
 
-    # One frame of each shipped level, played by the autopilot from a fresh data folder.
+    # Each shipped level's frame, replayed from the autopilot's recorded run without it, next to
+    # the kernel redoing the same run's shooting.
+    repeats = 1 if args.quick else 3
     for level in sorted(Path(args.content, "levels").glob("*.json")):
-        report = work / f"{level.stem}.json"
-        result = run([args.game, "--headless", "--autoplay", "--levels", "1", "--level", str(level),
-                      "--data-dir", str(work / f"data_{level.stem}"), "--report", str(report)])
-        if result.returncode != 0:
-            sys.exit(f"bench: {level.stem} did not play:\n{result.stderr}")
-        doc = json.loads(report.read_text())
-        base = marks.get(f"BM_LevelBaseline/{level.stem}/iterations:3", {})
-        won = all(game["result"] == "won" for game in doc["levels"]) and doc["levels"]
-        name = f"{level.stem} frame, mean{'' if won else ' (not won!)'}"
-        row(name, doc["frameMsAvg"] * 1000, base.get("mean_us", 0), "us")
-        row(f"{level.stem} frame, worst", doc["frameMsMax"] * 1000, base.get("worst_us", 0), "us")
+        mean, worst, _ = replay(args, work, level.stem,
+                                ["--level", str(level.resolve()), "--levels", "1"], repeats)
+        base = marks.get(f"BM_LevelBaseline/{level.stem}/iterations:3")
+        if base is None:
+            sys.exit(f"bench: BM_LevelBaseline/{level.stem} did not run")
+        row(f"{level.stem} frame, replayed, mean", mean * 1000, base["mean_us"], "us")
+        row(f"{level.stem} frame, replayed, worst", worst * 1000, base["worst_us"], "us")
+
+    # The 12-level run replayed: its worst frame (the goal: 3 ms on two cores), and what the
+    # autopilot costs over the same run (the goal: at most 2x).
+    mean12, worst12, recorded12 = replay(args, work, "run12", ["--levels", "12"], repeats)
+    base12 = marks.get("BM_LevelBaseline/run12/iterations:3")
+    if base12 is None:
+        sys.exit("bench: BM_LevelBaseline/run12 did not run")
+    over = " (over 3 ms!)" if worst12 > 3.0 else ""
+    row(f"12-level run, replayed, worst frame{over}", worst12 * 1000, base12["worst_us"], "us")
+    row("12-level run, replayed, mean", mean12 * 1000, base12["mean_us"], "us")
+    autoplayed = recorded12["frameMsAvg"] * recorded12["frames"]
+    replayed = mean12 * recorded12["frames"]
+    rows.append((f"  autopilot: the run autoplayed, all frames{' (over 2x!)' if autoplayed > 2 * replayed else ''}",
+                 f"{autoplayed:,.0f} ms", f"{replayed:,.0f} ms", f"{autoplayed / replayed:.1f}"))
 
     # The stress scene and how its cost grows with the level's size.
     for objects in (200, 2000, 20000):

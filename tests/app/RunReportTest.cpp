@@ -1,0 +1,79 @@
+// The run report keeps what the player had over each game, so a benchmark can redo its shooting:
+// a first sample at the start, one whenever the fingers or a nail level change, and the hand's
+// path in between.
+#include "app/RunReport.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "app/GameSession.h"
+#include "core/CoreManager.h"
+#include "engine/core/Log.h"
+#include "engine/scene/World.h"
+#include "gameplay/nails/NailUpgradeManager.h"
+#include "gameplay/player/NailShooter.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Core::Managers::CoreManager;
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+TEST(RunReportTest, KeepsThePlayersTimelineOfEachGame) {
+  testsupport::ScratchFolder scratch{"run_report"};
+  app::CommandLine cl;
+  cl.headless = true;
+  cl.dataDir = (scratch.path() / "data").string();
+  cl.contentDir = (fs::path(FINGERFIRE_TEST_CHECKOUT) / "content").string();
+  engine::LogCapture log;
+  app::GameSession session(cl);
+  ASSERT_TRUE(session.Start());
+  ASSERT_TRUE(session.RunStartup(kFrame));
+  engine::World& world = session.world();
+  const auto step = [&world](int frames) {
+    for (int i = 0; i < frames; ++i)
+      world.Step(kFrame);
+  };
+  step(3);
+  auto* report = world.FindFirstObjectByType<app::RunReport>();
+  auto* shooter = world.FindFirstObjectByType<NailShooter>();
+  ASSERT_NE(report, nullptr);
+  ASSERT_NE(shooter, nullptr);
+  auto* upgrades = shooter->GetComponent<NailUpgradeManager>();
+  ASSERT_NE(upgrades, nullptr);
+  CoreManager::Instance()->StartGame();
+  step(30);  // half a second: the hand's path is sampled along the way
+  shooter->fingerCount = 3;
+  upgrades->fireRateLevel = 4;
+  step(1);
+  step(3);
+
+  ASSERT_EQ(report->games().size(), 1u);
+  const std::vector<app::PlayerSample>& timeline = report->games()[0].timeline;
+  ASSERT_GE(timeline.size(), 6u);
+  EXPECT_EQ(timeline.front().seconds, 0.0);
+  EXPECT_EQ(timeline.front().fingers, 1);
+  EXPECT_EQ(timeline.front().fireRateLevel, 1);
+  for (std::size_t i = 1; i < timeline.size(); ++i) {
+    EXPECT_GT(timeline[i].seconds, timeline[i - 1].seconds);
+    EXPECT_GE(timeline[i].hand.z, timeline[i - 1].hand.z) << "the hand runs forward";
+  }
+  // The change shows in the frame it happened, not at the next regular sample.
+  const auto changed = std::find_if(timeline.begin(), timeline.end(),
+                                    [](const app::PlayerSample& p) { return p.fingers == 3; });
+  ASSERT_NE(changed, timeline.end());
+  ASSERT_NE(changed, timeline.begin());
+  EXPECT_EQ(changed->fireRateLevel, 4);
+  EXPECT_EQ((changed - 1)->fingers, 1);
+  EXPECT_NEAR(changed->seconds, 31 * kFrame, 0.5 * kFrame);
+
+  const nlohmann::json row = report->ToJson()[0]["timeline"].back();
+  ASSERT_EQ(row.size(), 8u);
+  EXPECT_EQ(row[4], 3);
+  EXPECT_EQ(row[5], 4);
+}
+
+}  // namespace
