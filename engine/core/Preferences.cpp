@@ -40,7 +40,9 @@ constexpr int kString = 3;
 
 // A write blocked by another process holding the file costs the game at most this stall.
 constexpr int kBusyTimeoutMs = 250;
-// A flush meeting another checkpoint (the main connection's automatic one) tries again for a while.
+// A log this long between save points is flushed without waiting for one (SQLite's own default).
+constexpr int kFlushAtLogFrames = 1000;
+// A flush meeting another connection's checkpoint tries again for a while.
 constexpr int kFlushAttempts = 50;
 constexpr std::chrono::milliseconds kFlushRetryDelay{20};
 
@@ -210,6 +212,7 @@ Preferences::Outcome Preferences::Connect(const std::filesystem::path& file, con
     rc = detail::UseWriteAheadLog(_db, refused);
     if (rc != SQLITE_OK) return failure(rc);
     if (refused) return {Status::Unavailable, "cannot use write-ahead logging"};
+    sqlite3_wal_hook(_db, &Preferences::OnLogGrown, this);
   }
   if (!ours && !readOnly) {
     rc = SqliteExec(_db, kCreateTable);
@@ -312,13 +315,30 @@ bool Preferences::Put(std::string_view key, const Value& value) {
 bool Preferences::Flush() {
   if (_readOnly || _path.empty() || _db == nullptr) return false;
   ReportFlushFailure();
+  AskForFlush();
+  return true;
+}
+
+void Preferences::AskForFlush() {
   if (!_flusher.joinable()) _flusher = std::thread([this] { FlushLoop(); });
   {
     std::lock_guard lock(_flushMutex);
     ++_flushesAsked;
   }
   _flushWake.notify_one();
-  return true;
+}
+
+int Preferences::OnLogGrown(void* self, sqlite3* /*db*/, const char* /*schema*/, int frames) {
+  // In place of SQLite's own checkpoint, which would sync on the main thread.
+  auto* prefs = static_cast<Preferences*>(self);
+  if (frames < kFlushAtLogFrames) return SQLITE_OK;
+  bool pending = false;
+  {
+    std::lock_guard lock(prefs->_flushMutex);
+    pending = prefs->_flushesAsked > prefs->_flushesDone;
+  }
+  if (!pending) prefs->AskForFlush();
+  return SQLITE_OK;
 }
 
 bool Preferences::WaitForFlush() {

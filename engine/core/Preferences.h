@@ -93,6 +93,8 @@ class Preferences {
   bool Put(std::string_view key, const Value& value);
   bool Run(sqlite3_stmt* statement, int bound, const std::string& action);
   std::string Where() const;
+  void AskForFlush();
+  static int OnLogGrown(void* self, sqlite3* db, const char* schema, int frames);
   void FlushLoop();
   void StopFlushing();
   bool ReportFlushFailure();

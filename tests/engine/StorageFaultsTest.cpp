@@ -43,6 +43,7 @@ enum Fault : unsigned { kOpen = 1, kRead = 2, kWrite = 4, kSync = 8, kShm = 16 }
 std::atomic<unsigned> armed = 0;
 std::atomic<int> writeCode = SQLITE_IOERR_WRITE;
 std::atomic<int> syncs = 0;  // syncs asked of the disk, failed ones included
+thread_local int syncsOnThisThread = 0;
 sqlite3_vfs* real = nullptr;
 sqlite3_vfs vfs{};
 sqlite3_io_methods methods{};
@@ -78,6 +79,7 @@ int Truncate(sqlite3_file* f, sqlite3_int64 size) {
 }
 int Sync(sqlite3_file* f, int flags) {
   ++syncs;
+  ++syncsOnThisThread;
   if (Armed(kSync)) return SQLITE_IOERR_FSYNC;
   return Inner(f)->pMethods->xSync(Inner(f), flags);
 }
@@ -325,6 +327,24 @@ TEST(StorageFaultWriteTest, WritesNeverSyncAndAFailedFlushLosesNothing) {
   const fs::path alone = folder.path() / "alone.db";
   fs::copy_file(file, alone);
   EXPECT_EQ(Preferences::Open(alone)->GetInt("level"), 8);
+}
+
+// Play without a save point for a long while: the log is still synced and folded in, and not by
+// the thread that writes (SQLite's own checkpoint there would sync the log, the file and the log's
+// header). A write meeting the flush as it starts the log over syncs the header itself: one here
+// at most.
+TEST(StorageFaultWriteTest, ALongLogIsFlushedWithoutASavePoint) {
+  const std::string& vfs = faulty::Register();
+  ScratchFolder folder("storage_fault");
+  const fs::path file = folder.path() / "preferences.db";
+  const auto prefs = Preferences::Open(file, vfs);
+  faulty::syncs = 0;
+  faulty::syncsOnThisThread = 0;
+  for (int coin = 1; coin <= 1100; ++coin)  // one value, one page: a log frame a write
+    ASSERT_TRUE(prefs->SetInt("money", coin));
+  EXPECT_LE(faulty::syncsOnThisThread, 1);
+  EXPECT_TRUE(prefs->WaitForFlush());
+  EXPECT_GT(faulty::syncs - faulty::syncsOnThisThread, 0);
 }
 
 // A real full disk and a real read-only folder, on a small tmpfs of the test's own (root only).

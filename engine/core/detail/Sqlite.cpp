@@ -114,8 +114,8 @@ int SqliteSyncToDisk(sqlite3* db) {
       sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
   if (ckpt != SQLITE_OK || logFrames <= 0 || copiedFrames < logFrames) return ckpt;
   // The next write starts the emptied log over and syncs its header as it does, even at NORMAL:
-  // that write is made here, so that it is not the game's. Rewriting the header's user version
-  // with its own value touches no data; busy (a write under way, which then pays) is no failure.
+  // that write is made here, so that it is not the game's (unless one slips in first). Rewriting
+  // the header's user version with its own value touches no data; busy is no failure.
   int version = 0;
   ckpt = SqliteQuery(db, "PRAGMA user_version",
                      [&](sqlite3_stmt* row) { version = sqlite3_column_int(row, 0); });
