@@ -25,6 +25,7 @@ struct NumberTexts {
   std::string frames;
   std::string levels;
   std::string seed;
+  std::string timeRender;
 };
 
 template <class T>
@@ -35,12 +36,12 @@ bool ReadWholeNumber(const std::string& text, T& out) {
 }
 
 // "takes a whole number from 0 to N, not 'x'": the option's name comes first from CLI11.
-CLI::Validator WholeNumber(std::int64_t max) {
-  const std::string range = "from 0 to " + std::to_string(max);
+CLI::Validator WholeNumber(std::int64_t max, std::int64_t min = 0) {
+  const std::string range = "from " + std::to_string(min) + " to " + std::to_string(max);
   return CLI::Validator(
-      [range, max](std::string& text) -> std::string {
+      [range, min, max](std::string& text) -> std::string {
         std::int64_t n = 0;
-        if (ReadWholeNumber(text, n) && n >= 0 && n <= max) return {};
+        if (ReadWholeNumber(text, n) && n >= min && n <= max) return {};
         return "takes a whole number " + range + ", not '" + text + "'";
       },
       "");  // the range is in the option's description
@@ -91,6 +92,13 @@ std::unique_ptr<CLI::App> MakeParser(CommandLine& cl, NumberTexts& numbers) {
   app->add_option("--screenshot", cl.screenshotFile,
                   "play --frames N (default 60) hidden, save the last frame as PNG")
       ->type_name("FILE");
+  app->add_option("--time-render", numbers.timeRender,
+                  "autoplay in the window drawing every frame and waiting for the GPU: S seconds "
+                  "of play at each quality (1 to " +
+                      std::to_string(kMaxTimeRenderSeconds) +
+                      "); prints mean and 95th-percentile frame times and draw calls")
+      ->type_name("S")
+      ->check(WholeNumber(kMaxTimeRenderSeconds, 1));
   return app;
 }
 
@@ -151,6 +159,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
   if (!numbers.frames.empty()) ReadWholeNumber(numbers.frames, cl.frames.emplace());
   if (!numbers.levels.empty()) ReadWholeNumber(numbers.levels, cl.levels.emplace());
   if (!numbers.seed.empty()) ReadWholeNumber(numbers.seed, cl.seed.emplace());
+  if (!numbers.timeRender.empty())
+    ReadWholeNumber(numbers.timeRender, cl.timeRenderSeconds.emplace());
   return cl;
 }
 

@@ -13,6 +13,7 @@ inline constexpr const char* kAnalyticsUrlVariable = "FINGERFIRE_ANALYTICS_URL";
 // Ranges of the numeric options: beyond them a number is a typing mistake, not a request.
 inline constexpr std::int64_t kMaxFrames = 1'000'000'000;  // over six months at 60 frames a second
 inline constexpr int kMaxLevels = 1'000'000;
+inline constexpr int kMaxTimeRenderSeconds = 600;
 
 struct CommandLine {
   bool headless = false;
@@ -21,7 +22,8 @@ struct CommandLine {
   std::optional<std::int64_t> frames;  // end after this many frames of play
   std::optional<int> levels;           // end after this many won levels
   std::optional<std::uint32_t> seed;
-  std::string dataDir;     // empty: the XDG data home
+  std::optional<int> timeRenderSeconds;  // time the renderer for this many seconds per quality
+  std::string dataDir;                   // empty: the XDG data home
   std::string contentDir;  // empty: $FINGERFIRE_CONTENT, else found next to the program
   std::string remoteConfigUrl;
   std::string analyticsUrl;  // empty: $FINGERFIRE_ANALYTICS_URL, else reports stay queued

@@ -22,6 +22,12 @@ class FrameRenderer {
   bool Init();
   /// Draws `world` at width × height drawable pixels, into the bound framebuffer.
   void Draw(engine::World& world, int width, int height);
+  /// Frames go straight into the window's framebuffer where it allows, without a final copy
+  /// (the window loop's choice; a screenshot keeps the copy it reads back).
+  void SetPresentDirect(bool enable) { _renderer.SetPresentDirect(enable); }
+  /// The timing floor: a clear and one full-screen quad.
+  void DrawFloor(int width, int height) { _renderer.RenderFloor(width, height); }
+  const engine::render::RenderStats& stats() const { return _renderer.stats(); }
   /// Writes the last frame drawn as a PNG; false after an error line.
   bool CapturePng(const std::filesystem::path& file) { return _renderer.CapturePng(file); }
   /// RGBA8 pixels of the last frame drawn, top row first; false when there is none.

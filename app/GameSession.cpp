@@ -83,13 +83,14 @@ std::vector<std::string> BuildScenes(engine::AssetStore& assets) {
   return scenes;
 }
 
-bool WriteReport(const std::string& file, const RunReport* report, const FrameStats& stats) {
-  const nlohmann::json doc = {
-      {"levels", report != nullptr ? report->ToJson() : nlohmann::json::array()},
-      {"frames", stats.frames},
-      {"frameMsAvg", stats.averageMs()},
-      {"frameMsMax", stats.maxMs},
-      {"framesOver2Ms", stats.slowFrames}};
+bool WriteReport(const std::string& file, const RunReport* report, const FrameStats& stats,
+                 const nlohmann::json& extra) {
+  nlohmann::json doc = {{"levels", report != nullptr ? report->ToJson() : nlohmann::json::array()},
+                        {"frames", stats.frames},
+                        {"frameMsAvg", stats.averageMs()},
+                        {"frameMsMax", stats.maxMs},
+                        {"framesOver2Ms", stats.slowFrames}};
+  doc.update(extra);
   std::ofstream out(file);
   out << doc.dump(2) << "\n";
   return static_cast<bool>(out);
@@ -322,7 +323,7 @@ int GameSession::Finish(const FrameStats& stats) {
                       engine::NumberText(core->GameMoney()) +
                       ", game started: " + (core->IsGameStarted() ? "yes" : "no"));
   }
-  if (!_cl.reportFile.empty() && !WriteReport(_cl.reportFile, _report.Get(), stats)) {
+  if (!_cl.reportFile.empty() && !WriteReport(_cl.reportFile, _report.Get(), stats, _reportExtra)) {
     engine::Log::Error("Cannot write the report " + _cl.reportFile);
     status = 1;
   }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/CommandLine.h"
 #include "app/DesignLevel.h"
 #include "app/RunReport.h"
@@ -68,6 +70,10 @@ class GameSession {
   /// Ends the run: quit hooks, analytics flush, the recording, the summary line and the report.
   /// The exit status: 0, or 1 when something asked for could not be written.
   int Finish(const FrameStats& stats);
+  /// Adds a section to the --report document (a loop's own figures); the last value per key wins.
+  void AddToReport(const std::string& key, nlohmann::json value) {
+    _reportExtra[key] = std::move(value);
+  }
 
  private:
   void OnMainSceneLoaded(engine::Scene& scene);
@@ -85,6 +91,7 @@ class GameSession {
   bool _haveData = false;
   std::optional<double> _idleSince;
   std::int64_t _startupFrames = 0;
+  nlohmann::json _reportExtra = nlohmann::json::object();
 };
 
 }  // namespace app

@@ -92,6 +92,7 @@ int RunWindowLoop(engine::Window& window, GameSession& session, FrameStats& stat
   engine::World& world = session.world();
   FrameRenderer renderer;
   if (!renderer.Init()) return 1;
+  renderer.SetPresentDirect(true);
   auto& haptics = world.Service<engine::HapticsPlayer>();
   haptics.SetRumbleSink(&window.rumble());
   auto& input = world.Service<engine::InputSystem>();

@@ -1,5 +1,6 @@
 // fingerfire: the program. Parses the command line and runs the game in its window (the
-// default), headless (--headless) or as a screenshot (--screenshot).
+// default), headless (--headless), as a screenshot (--screenshot) or as a render timing
+// (--time-render).
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/GameSession.h"
 #include "app/HeadlessLoop.h"
+#include "app/RenderTiming.h"
 #include "app/ScreenshotRun.h"
 #include "app/WindowLoop.h"
 #include "engine/core/Log.h"
@@ -15,7 +17,7 @@
 
 int main(int argc, char** argv) {
   std::string error;
-  const auto cl = app::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
+  auto cl = app::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!cl) {
     std::fprintf(stderr, "fingerfire: %s\nRun 'fingerfire --help' for the options.\n",
                  error.c_str());
@@ -31,6 +33,15 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The timing draws what the autopilot plays: a person steering would change the frames.
+  const bool timing = cl->timeRenderSeconds.has_value();
+  if (timing) cl->autoplay = true;
+  if (timing && (cl->headless || !cl->screenshotFile.empty())) {
+    std::fprintf(stderr,
+                 "fingerfire: --time-render draws in the window; it does not go with "
+                 "--headless or --screenshot\n");
+    return 2;
+  }
   // A screenshot needs a GL context even with --headless; it makes a hidden one.
   const bool screenshot = !cl->screenshotFile.empty();
   std::unique_ptr<engine::Window> window;
@@ -63,6 +74,8 @@ int main(int argc, char** argv) {
   int status = 0;
   if (screenshot) {
     status = app::RunScreenshot(*window, session, stats);
+  } else if (timing) {
+    status = app::RunRenderTiming(*window, session, stats);
   } else if (window != nullptr) {
     status = app::RunWindowLoop(*window, session, stats);
   } else {

@@ -428,6 +428,13 @@ struct GlesRenderer::Impl {
   // Targets.
   Target scene, post[2], frameTarget, shadow;
   bool hasFrame = false;
+  // Frames go straight into the caller's framebuffer where it allows (presentDirect asked);
+  // `direct` says whether the last one did, and outFbo is where it went.
+  bool presentDirect = false;
+  bool direct = false;
+  GLuint outFbo = 0;
+  int outWidth = 0, outHeight = 0;
+  GLuint floorTexture = 0;
   bool shadowMapFailed = false;
 
   // Caches.
@@ -472,7 +479,9 @@ struct GlesRenderer::Impl {
     if (ready) {
       glDeleteVertexArrays(3, vaos);
       glDeleteBuffers(4, buffers);
+      if (floorTexture != 0) glDeleteTextures(1, &floorTexture);
     }
+    floorTexture = 0;
     ready = false;
   }
 
@@ -1038,6 +1047,14 @@ struct GlesRenderer::Impl {
     }
   }
 
+  // Whether a frame may go straight into the bound framebuffer: a blit into a multisampled one
+  // is refused, so that one gets the frame target and a copy.
+  static bool TakesDirectFrames() {
+    GLint sampleBuffers = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    return sampleBuffers == 0;
+  }
+
   void Render(World& world, int width, int height) {
     stats = RenderStats{};
     ++frame;
@@ -1050,15 +1067,25 @@ struct GlesRenderer::Impl {
     tier = std::clamp(world.settings().qualityLevel, 0, kTierCount - 1);
     const QualityTier& q = kTiers[tier];
 
-    if (!EnsureTarget(frameTarget, TargetKind::Frame, width, height)) {
-      hasFrame = false;
-      return;
+    direct = presentDirect && TakesDirectFrames();
+    GLuint out = static_cast<GLuint>(screenFbo);
+    if (direct) {
+      outWidth = width;
+      outHeight = height;
+      if (frameTarget.fbo != 0) DeleteTarget(frameTarget);
+    } else {
+      if (!EnsureTarget(frameTarget, TargetKind::Frame, width, height)) {
+        hasFrame = false;
+        return;
+      }
+      out = frameTarget.fbo;
     }
+    outFbo = out;
     const glm::vec4 sky = owner->lighting.skyColor;
     Camera* camera = Camera::main(world);
     glm::mat4 overlayViewProj{1.0f};
     if (camera == nullptr) {
-      glBindFramebuffer(GL_FRAMEBUFFER, frameTarget.fbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, out);
       glViewport(0, 0, width, height);
       glClearColor(sky.r, sky.g, sky.b, sky.a);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -1071,12 +1098,12 @@ struct GlesRenderer::Impl {
       }
       RenderScene(world, *camera);
       const Target* result = RunPostPasses(world, *camera, false);
-      // Upscale into the frame target, turning the texture-target image upright.
+      // Upscale into the frame target (or the screen), turning the texture-target image upright.
       glBindFramebuffer(GL_READ_FRAMEBUFFER, result->fbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameTarget.fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
       glBlitFramebuffer(0, 0, result->width, result->height, 0, height, width, 0,
                         GL_COLOR_BUFFER_BIT, GL_LINEAR);
-      glBindFramebuffer(GL_FRAMEBUFFER, frameTarget.fbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, out);
       glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
       overlayViewProj = camera->GetGPUProjectionMatrix(false) * camera->worldToCameraMatrix();
     }
@@ -1085,18 +1112,40 @@ struct GlesRenderer::Impl {
     glViewport(0, 0, width, height);
     if (overlay != nullptr) {
       overlay->Draw(world, overlayViewProj, width, height);
-      glBindFramebuffer(GL_FRAMEBUFFER, frameTarget.fbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, out);
       ResetState();
     }
-    // Present by drawing, not blitting: the window's framebuffer may be multisampled.
+    if (!direct) {
+      // Present by drawing, not blitting: the window's framebuffer may be multisampled.
+      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screenFbo));
+      glViewport(0, 0, width, height);
+      DrawFullScreenCopy(frameTarget.color);
+      ResetState();
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screenFbo));
-    glViewport(0, 0, width, height);
-    DrawFullScreenCopy(frameTarget.color);
-    ResetState();
     hasFrame = true;
 #ifndef NDEBUG
     CheckGlErrors();
 #endif
+  }
+
+  void RenderFloor(int width, int height) {
+    stats = RenderStats{};
+    if (floorTexture == 0) {
+      const std::uint8_t grey[4] = {128, 128, 128, 255};
+      glGenTextures(1, &floorTexture);
+      glBindTexture(GL_TEXTURE_2D, floorTexture);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    const glm::vec4 sky = owner->lighting.skyColor;
+    ResetState();
+    glViewport(0, 0, std::max(1, width), std::max(1, height));
+    glClearColor(sky.r, sky.g, sky.b, sky.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    DrawFullScreenCopy(floorTexture);
+    ResetState();
   }
 
   void RenderScene(World& world, Camera& camera) {
@@ -1200,13 +1249,13 @@ struct GlesRenderer::Impl {
       Log::Error("GlesRenderer: no frame to read (Render has not drawn one)");
       return false;
     }
-    width = frameTarget.width;
-    height = frameTarget.height;
+    width = direct ? outWidth : frameTarget.width;
+    height = direct ? outHeight : frameTarget.height;
     const std::size_t row = static_cast<std::size_t>(width) * 4;
     rgba.resize(row * static_cast<std::size_t>(height));
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameTarget.fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, outFbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
@@ -1273,6 +1322,23 @@ bool GlesRenderer::CapturePng(const std::filesystem::path& file) {
     return false;
   }
   return true;
+}
+
+void GlesRenderer::RenderFloor(int drawableWidth, int drawableHeight) {
+  if (_impl->ready) _impl->RenderFloor(drawableWidth, drawableHeight);
+}
+
+void GlesRenderer::SetPresentDirect(bool enable) {
+  _impl->presentDirect = enable;
+}
+
+void GlesRenderer::Finish() {
+  glFinish();
+}
+
+std::string GlesRenderer::ContextRendererName() {
+  const GLubyte* name = glGetString(GL_RENDERER);
+  return name != nullptr ? reinterpret_cast<const char*>(name) : "";
 }
 
 void GlesRenderer::SetDebugLines(std::span<const Line> lines) {

@@ -6,7 +6,9 @@
 // below the transparent band, transparent items back to front, particles → the other
 // full-screen passes (PostProcess) → upscaled into a full-size frame target → the overlay pass →
 // copied to the framebuffer that was bound when Render was called. The frame target outlives
-// the frame, so ReadPixels and CapturePng work until the next Render.
+// the frame, so ReadPixels and CapturePng work until the next Render. With SetPresentDirect the
+// upscale and the overlay go straight into the bound framebuffer instead (where it is
+// single-sampled), which saves the full-screen copy: on software GL a few milliseconds a frame.
 //
 // Draw items outside the view are left out (at High, unless they may shadow it); runs of equal
 // mesh and alike material (equal but for "_Color") draw as one instanced call.
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -66,6 +69,18 @@ class GlesRenderer {
   bool Init();
   /// Draws the frame at drawableWidth × drawableHeight pixels (each at least 1).
   void Render(engine::World& world, int drawableWidth, int drawableHeight);
+  /// Draws later frames straight into the framebuffer bound at Render, with no frame target and
+  /// no final copy, whenever that framebuffer is single-sampled (else as before). ReadPixels then
+  /// reads that framebuffer, so only until it is presented (swapped). Off by default.
+  void SetPresentDirect(bool enable);
+  /// The least a frame can cost, for timing baselines: clears the bound framebuffer at
+  /// drawableWidth × drawableHeight and draws one full-screen textured quad.
+  void RenderFloor(int drawableWidth, int drawableHeight);
+  /// Waits until the GPU has carried out every command so far (timing only; a game frame never
+  /// needs to).
+  static void Finish();
+  /// The current context's GL_RENDERER string ("" without a context).
+  static std::string ContextRendererName();
   /// Reads the last rendered frame back and writes a PNG (stb_image_write; rows flipped so the
   /// image is upright). False + error line when it cannot.
   bool CapturePng(const std::filesystem::path& file);
@@ -79,7 +94,8 @@ class GlesRenderer {
   };
   /// Copied; drawn by the next Render only; empty = none.
   void SetDebugLines(std::span<const Line> lines);
-  /// The 2D pass (world labels, screen UI), called at the end of each frame; nullptr = none. Not owned.
+  /// The 2D pass (world labels, screen UI), called at the end of each frame; nullptr = none. Not
+  /// owned.
   void SetOverlay(IOverlayPass* overlay);
 
   /// Of the last frame.

@@ -42,7 +42,7 @@ TEST(CommandLineTest, EveryOptionLandsInItsField) {
              "--content",  "/opt/c",          "--data-dir", "d",        "--remote-config",
              "http://r",   "--analytics-url", "http://a",   "--report", "r.json",
              "--replay",   "in.json",         "--record",   "out.json", "--screenshot",
-             "s.png"});
+             "s.png",      "--time-render",   "600"});
   EXPECT_TRUE(cl.headless);
   EXPECT_TRUE(cl.autoplay);
   EXPECT_EQ(cl.frames, 0);
@@ -57,6 +57,7 @@ TEST(CommandLineTest, EveryOptionLandsInItsField) {
   EXPECT_EQ(cl.replayFile, "in.json");
   EXPECT_EQ(cl.recordFile, "out.json");
   EXPECT_EQ(cl.screenshotFile, "s.png");
+  EXPECT_EQ(cl.timeRenderSeconds, 600);
 }
 
 TEST(CommandLineTest, ValuesMayFollowAnEqualsSign) {
@@ -77,7 +78,8 @@ TEST(CommandLineTest, TheUsageTextListsEveryOptionAndVariable) {
   for (const char* name :
        {"--headless", "--autoplay", "--frames", "--levels", "--level", "--content", "--data-dir",
         "--remote-config", "--analytics-url", "--seed", "--report", "--replay", "--record",
-        "--screenshot", "--help", "FINGERFIRE_CONTENT", "FINGERFIRE_ANALYTICS_URL"}) {
+        "--screenshot", "--time-render", "--help", "FINGERFIRE_CONTENT",
+        "FINGERFIRE_ANALYTICS_URL"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
 }
@@ -100,6 +102,8 @@ TEST(CommandLineTest, BadArgumentsAreRefusedWithALineNamingTheOption) {
       {{"--seed", "4294967296"},
        "--seed: takes a whole number from 0 to 4294967295, not '4294967296'"},
       {{"--seed", "0x10"}, "--seed: takes a whole number from 0 to 4294967295, not '0x10'"},
+      {{"--time-render", "0"}, "--time-render: takes a whole number from 1 to 600, not '0'"},
+      {{"--time-render", "601"}, "--time-render: takes a whole number from 1 to 600, not '601'"},
       {{"--bogus"}, "The following argument was not expected: --bogus"},
       {{"stray.json"}, "The following argument was not expected: stray.json"},
   };

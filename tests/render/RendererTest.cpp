@@ -181,6 +181,34 @@ TEST_F(RendererTest, LowQualityDrawsTheSceneSmallerAndStillFillsTheFrame) {
   }
 }
 
+// Straight into the window's framebuffer: the same picture, without the final copy.
+TEST_F(RendererTest, ADirectFrameIsTheCopiedFrameWithOneDrawLess) {
+  red.SetColor({1.0f, 0.0f, 0.0f, 1.0f});
+  AddMesh("cube", red, {0.0f, 0.0f, 0.0f});
+  AddMesh("cube", red, {2.0f, 1.0f, 3.0f});
+  for (int quality = 0; quality < 3; ++quality) {
+    SCOPED_TRACE(quality);
+    world->settings().qualityLevel = quality;
+    renderer.SetPresentDirect(false);
+    const Image copied = Frame();
+    const int copiedCalls = renderer.stats().drawCalls;
+    renderer.SetPresentDirect(true);
+    // What the copy left in the window must not pass for the direct frame.
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const Image direct = Frame();
+    EXPECT_EQ(renderer.stats().drawCalls, copiedCalls - 1);
+    ASSERT_EQ(direct.width, copied.width);
+    ASSERT_EQ(direct.height, copied.height);
+    int differing = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x)
+        differing += Near(direct.At(x, y), copied.At(x, y), 1) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(direct.Centre().r, 100);
+  }
+}
+
 TEST_F(RendererTest, ATransparentQuadBlendsOverWhatLiesBehindIt) {
   unlitRed.SetColor({1.0f, 0.0f, 0.0f, 1.0f});
   glass.SetColor({0.0f, 1.0f, 0.0f, 0.5f});
