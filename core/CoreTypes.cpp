@@ -45,7 +45,9 @@ void RegisterCoreTypes(engine::Registry& registry) {
       .Field("aimFPS", &AdaptivePerformance::aimFPS)
       .Field("lowFPS", &AdaptivePerformance::lowFPS)
       .Field("fpsDropDetectionThreshold", &AdaptivePerformance::fpsDropDetectionThreshold)
-      .Field("fpsDropDetectionDuration", &AdaptivePerformance::fpsDropDetectionDuration);
+      .Field("fpsDropDetectionDuration", &AdaptivePerformance::fpsDropDetectionDuration)
+      .Field("stepUpHeadroom", &AdaptivePerformance::stepUpHeadroom)
+      .Field("stepUpDuration", &AdaptivePerformance::stepUpDuration);
   registry.AddComponent<::Managers::AnalyticManagerNew>("AnalyticManagerNew");
   registry.AddComponent<RemoteConfig>("RemoteConfig");
   registry.AddComponent<Helpers::SceneLoader>("SceneLoader")
