@@ -2,6 +2,8 @@
 """Plays the game's measured runs and prints bench/run.sh's table (see bench/README.md)."""
 import argparse
 import json
+import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -191,6 +193,29 @@ def main():
     row("analytics frame, full queue draining, mean", drain["mean_us"], drain["idle_mean_us"], "us")
     row("analytics frame, full queue draining, worst", drain["worst_us"], drain["idle_worst_us"],
         "us")
+
+    # The renderer in a window (Xvfb's software GL when there is no display): each quality's
+    # frame, drawn and finished, next to the floor of the same window and frames (a clear and one
+    # quad per frame).
+    render = [args.game, "--time-render", "2" if args.quick else "5", "--content", args.content,
+              "--data-dir", str(work / "render"), "--report", str(work / "render.json")]
+    if not os.environ.get("DISPLAY") and shutil.which("xvfb-run"):
+        render = ["xvfb-run", "-a", "-s", "-screen 0 800x1100x24", *render]
+    result = run(render)
+    if result.returncode != 0 and "Cannot open the game window" in result.stderr:
+        print("bench: render rows skipped: no display for a window (no DISPLAY, no xvfb-run)",
+              file=sys.stderr)
+        rows.append(("render rows: skipped, no display", "-", "-", "-"))
+    elif result.returncode != 0 or "[error]" in result.stderr:
+        sys.exit(f"bench: the render timing failed:\n{result.stderr[-2000:]}")
+    else:
+        timing = json.loads((work / "render.json").read_text())["render"]
+        floor = timing["floor"]
+        for quality in ("Low", "Mid", "High"):
+            t = timing[quality]
+            calls = f"{t['drawCalls']} draw calls{' (over 30!)' if t['drawCalls'] > 30 else ''}"
+            row(f"render {quality} frame, mean ({calls})", t["meanMs"], floor["meanMs"], "ms")
+            row(f"render {quality} frame, p95", t["p95Ms"], floor["p95Ms"], "ms")
 
     # Start-up: the process to the first frame of play beyond the loading scene (headless waits
     # in real time only for a pending fetch, so the loading scene's minimum wait is not in it).
