@@ -121,7 +121,7 @@ class LanePlanner {
                   float previous) const;
 
   /// Candidates scored per sweep share: every one of them once in this many Replan calls.
-  static constexpr int kSweepCalls = 16;
+  static constexpr int kSweepCalls = 24;
 
   /// The plan to follow at game time `now` (seconds), for a caller that asks every frame. The
   /// plan chosen last time is kept (its switch brought up to `now`) unless another is clearly
