@@ -2,6 +2,7 @@
 """Plays the game's measured runs and prints bench/run.sh's table (see bench/README.md)."""
 import argparse
 import json
+import math
 import os
 import shutil
 import statistics
@@ -158,14 +159,22 @@ def main():
                  f"{autoplayed:,.0f} ms", f"{replayed:,.0f} ms", f"{autoplayed / replayed:.1f}"))
 
     # The stress scene and how its cost grows with the level's size.
-    for objects in (200, 2000, 20000):
-        mark = marks.get(f"BM_StressFrame/{objects}")
-        if mark is None:
-            continue
+    sizes = [marks.get(f"BM_StressFrame/{objects}") for objects in (200, 2000, 20000)]
+    if None in sizes:
+        sys.exit("bench: BM_StressFrame did not run")
+    for objects, mark in zip((200, 2000, 20000), sizes):
         label = "stress frame" if objects == 2000 else "  size"
         row(f"{label}: {int(mark['objects']):,} targets, {int(mark['colliders']):,} colliders, "
             f"{int(mark['nails'])} nails",
             mark["engine_us"], mark["baseline_us"], "us")
+    # Per doubling of the targets, over each ten-fold step (the goal: at most 1.15x).
+    def per_doubling(key):
+        return max((b[key] / a[key]) ** (math.log(2) / math.log(10))
+                   for a, b in zip(sizes, sizes[1:]))
+    stress_growth = per_doubling("engine_us")
+    rows.append((f"  stress growth per doubling of targets, worst"
+                 f"{' (over 1.15x!)' if stress_growth > 1.15 else ''}",
+                 f"{stress_growth:.2f}x", f"{per_doubling('baseline_us'):.2f}x", "-"))
     stress = marks.get("BM_StressFrame/2000")
     if stress is not None:
         rows.append(("heap allocations per steady frame (stress)", f"{stress['allocs/iter']:.0f}",
