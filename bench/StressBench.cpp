@@ -204,7 +204,8 @@ void BM_StressFrame(benchmark::State& state) {
     return fail("the main scene has no shooting player or no level manager");
   for (int i = 0; i < 3 && !Core::Managers::CoreManager::Instance()->IsGameStarted(); ++i)
     world.Step(kFrame);
-  if (levels->transform().childCount() != 1) return fail("the stress level was not placed");
+  if (levels->transform().childCount() != 1)
+    return fail("the stress level was not placed: " + Complaint(log));
   engine::SceneObject& level = levels->transform().GetChild(0)->sceneObject();
   // The rest of the targets, a build each, under the level root.
   for (int chunk = 1; chunk < chunks; ++chunk) {
