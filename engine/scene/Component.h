@@ -41,6 +41,13 @@ class Component : public Object {
   /// The id of its most derived type (see ComponentTypes).
   ComponentTypeId typeId() const { return _typeId; }
 
+  /// This component as a T (its type, a base or a side class of it), or nullptr: a table read
+  /// in place of a dynamic_cast.
+  template <class T>
+  T* As();
+  template <class T>
+  const T* As() const;
+
   template <class T>
   T* GetComponent() const;
 
@@ -119,6 +126,17 @@ class ComponentHooks {
 }  // namespace engine
 
 #include "engine/scene/SceneObject.h"
+
+template <class T>
+T* engine::Component::As() {
+  return ComponentTypes::Is(_typeId, ComponentTypes::Of<T>(), *this) ? ComponentTypes::Cast<T>(this)
+                                                                     : nullptr;
+}
+
+template <class T>
+const T* engine::Component::As() const {
+  return const_cast<Component*>(this)->As<T>();
+}
 
 template <class T>
 T* engine::Component::GetComponent() const {

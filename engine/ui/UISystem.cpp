@@ -26,9 +26,9 @@ bool WalkObject(SceneObject& object, const UILayout& parentLayout, GroupState gr
   const Canvas* canvas = nullptr;
   for (const auto& component : object.components()) {
     Component* c = component.get();
-    if (rect == nullptr) rect = dynamic_cast<const UIRect*>(c);
-    if (canvasGroup == nullptr) canvasGroup = dynamic_cast<const CanvasGroup*>(c);
-    if (canvas == nullptr) canvas = dynamic_cast<const Canvas*>(c);
+    if (rect == nullptr) rect = c->As<UIRect>();
+    if (canvasGroup == nullptr) canvasGroup = c->As<CanvasGroup>();
+    if (canvas == nullptr) canvas = c->As<Canvas>();
   }
   UILayout layout;
   if (root != nullptr) {
@@ -43,9 +43,9 @@ bool WalkObject(SceneObject& object, const UILayout& parentLayout, GroupState gr
   for (const auto& component : object.components()) {
     Component* c = component.get();
     if (!c->enabled()) continue;
-    if (auto* graphic = dynamic_cast<UIGraphic*>(c)) {
+    if (auto* graphic = c->As<UIGraphic>()) {
       if (!visit.Graphic(*graphic, layout, group)) return false;
-    } else if (auto* button = dynamic_cast<UIButton*>(c)) {
+    } else if (auto* button = c->As<UIButton>()) {
       if (!visit.Button(*button, layout, group)) return false;
     }
   }
@@ -86,7 +86,7 @@ struct DrawCollector {
     item.color.a *= group.alpha;
     item.sortingOrder = sortingOrder;
     if (item.color.a <= 0.0f) return true;
-    if (const auto* text = dynamic_cast<const UITextGraphic*>(&graphic)) {
+    if (const auto* text = graphic.As<UITextGraphic>()) {
       if (text->plainText().empty()) return true;
       item.kind = UIDrawItem::Kind::Text;
       item.text = &text->content();
@@ -96,7 +96,7 @@ struct DrawCollector {
       item.fontPixels = text->FontSizeFor(box) * layout.scale.y;
       item.alignment = text->alignment;
       item.fontPath = ResolveFontPath(text->font);
-    } else if (const auto* image = dynamic_cast<const UIImage*>(&graphic)) {
+    } else if (const auto* image = graphic.As<UIImage>()) {
       item.sprite = image->sprite;
     }
     out.push_back(item);

@@ -3,6 +3,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/World.h"
@@ -76,6 +77,9 @@ TEST(TypeLookup, BaseTypesAndSideClassesFindDerivedComponentsInOrder) {
   EXPECT_EQ(a.GetComponent<Labelled>()->label, "a.flare");
   EXPECT_EQ(b.GetComponent<Flare>(), nullptr);
   EXPECT_EQ(b.GetComponent<Plain>(), nullptr);
+  EXPECT_EQ(a.components()[0]->As<Marker>(), nullptr);
+  EXPECT_EQ(a.components()[1]->As<Labelled>()->label, "a.flare");
+  EXPECT_EQ(std::as_const(*a.components()[2]).As<Beacon>(), nullptr);
   std::vector<Marker*> onA;
   a.GetComponents(onA);
   EXPECT_THAT(Labels(onA), ElementsAre("a.flare", "a.marker"));
