@@ -120,7 +120,7 @@ class LanePlanner {
   float ScoreLane(const HandState& hand, const std::vector<TrackThing>& things, float target,
                   float previous) const;
 
-  /// Candidates scored per sweep share: every one of them once in this many Replan calls.
+  /// Replan scores every candidate once in this many calls, a share per call.
   static constexpr int kSweepCalls = 24;
 
   /// The plan to follow at game time `now` (seconds), for a caller that asks every frame. The
