@@ -47,7 +47,7 @@ void RotateAround::UpdateRotation(float deltaTime) {
   engine::Transform& self = transform();
   // Scaled to nothing (a pickup waiting in its balloon): no one sees it turn, and every turn would
   // move it in the physics too. It takes up again from where it stopped once it grows.
-  if (self.lossyScale() == glm::vec3(0.0f)) return;
+  if (self.localScale() == glm::vec3(0.0f) || self.lossyScale() == glm::vec3(0.0f)) return;
   if (space == engine::Space::Self) _realAxis = self.TransformDirection(axis);
 
   if (useLimits) {

@@ -63,6 +63,10 @@ PhysicsBackend::PhysicsBackend(PhysicsWorld& owner)
   // broadphase box every few steps instead of every step, and tree updates dominate with many
   // moving colliders (see bench/PhysicsBench.cpp).
   _broadphase.setVelocityPrediction(kBroadphasePrediction);
+  // Bullet re-balances a share of the still colliders' tree every step whenever one joins it (a
+  // nail back in its pool): with a large level that was the part of the step growing with its
+  // size. The tree is grown in random order (see AddPendingColliders) and stays balanced enough.
+  _broadphase.m_fupdates = 0;
   _dynamics.setForceUpdateAllAabbs(false);
   _appliedGravity = owner.gravity;
   _dynamics.setGravity(ToBt(owner.gravity));
