@@ -101,7 +101,8 @@ class Component : public Object {
   World* _world = nullptr;
   std::uint64_t _creationOrder = 0;
   ComponentTypeId _typeId = 0;
-  std::uint32_t _typeSlot = 0;  // its place in the world's list of its type
+  static constexpr std::uint32_t kUnlisted = ~std::uint32_t{0};
+  std::uint32_t _typeSlot = kUnlisted;  // its place in the world's list of its type
   std::uint16_t _missingHooks = 0;
   bool _enabled = true;
   bool _awoken = false;

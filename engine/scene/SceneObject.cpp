@@ -12,8 +12,11 @@ SceneObject::SceneObject(World& world, Scene& scene, std::string name)
 
 SceneObject::~SceneObject() {
   // Last added goes first, so a component may rely on those added before it while it dies.
-  while (!_components.empty())
+  // Out of the lookups before its destructors run: a lookup must never meet it half gone.
+  while (!_components.empty()) {
+    _world->OnComponentGone(*_components.back());
     _components.pop_back();
+  }
 }
 
 void SceneObject::SetLayer(int layer) {

@@ -238,7 +238,9 @@ void World::DestroyNow(Component& component) {
   auto it = std::find_if(list.begin(), list.end(), [&](const std::unique_ptr<Component>& c) {
     return c.get() == &component;
   });
-  if (it != list.end()) list.erase(it);
+  if (it == list.end()) return;
+  OnComponentGone(component);  // before its destructors run
+  list.erase(it);
 }
 
 void World::ProcessDestroyQueue() {
@@ -372,9 +374,11 @@ void World::MarkOrderChanged(SceneObject& object) {
 }
 
 void World::OnComponentGone(Component& component) {
+  if (component._typeSlot == Component::kUnlisted) return;
   TypeList& list = _typeLists[component._typeId];
   assert(list.items[component._typeSlot] == &component && "type list out of step");
   list.items[component._typeSlot] = nullptr;
+  component._typeSlot = Component::kUnlisted;
   ++list.holes;
   while (!list.items.empty() && list.items.back() == nullptr) {
     list.items.pop_back();

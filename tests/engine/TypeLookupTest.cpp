@@ -166,6 +166,36 @@ TEST(TypeLookup, ComponentsAddedInsideHooksAreFoundAtOnce) {
   EXPECT_THAT(Found<Marker>(world), ElementsAre("spawner.added", "spawner.late"));
 }
 
+// Looks up from its destructor, where its own dynamic type is no longer the most derived one.
+class Noisy : public Component {
+ public:
+  ~Noisy() override { *seen = Found<Labelled>(world()); }
+  std::vector<std::string>* seen = nullptr;
+};
+template <int>
+class LoudMarker : public Noisy, public Labelled {};
+
+template <int N>
+void CheckDestructorLookup(bool destroyTheObject) {
+  std::vector<std::string> seen{"not run"};  // outlives the world: the last one writes it too
+  World world;
+  SceneObject& a = world.CreateObject("a");
+  auto* dying = a.AddComponent<LoudMarker<N>>();
+  dying->seen = &seen;
+  destroyTheObject ? world.DestroyNow(a) : world.DestroyNow(*dying);
+  EXPECT_THAT(seen, IsEmpty());
+  // What its pair of types is was not learned from it half destroyed.
+  auto* next = world.CreateObject("b").AddComponent<LoudMarker<N>>();
+  next->label = "next";
+  next->seen = &seen;
+  EXPECT_THAT(Found<Labelled>(world), ElementsAre("next"));
+}
+
+TEST(TypeLookup, LookupsFromDestructorsNeverMeetTheDyingComponent) {
+  CheckDestructorLookup<0>(false);
+  CheckDestructorLookup<1>(true);
+}
+
 TEST(TypeLookup, OrderFollowsTheHierarchyAsItIsRearranged) {
   World world;
   Scene& main = world.CreateScene("main");
