@@ -153,10 +153,23 @@ def main():
     over = " (over 3 ms!)" if worst12 > 3.0 else ""
     row(f"12-level run, replayed, worst frame{over}", worst12 * 1000, base12["worst_us"], "us")
     row("12-level run, replayed, mean", mean12 * 1000, base12["mean_us"], "us")
-    autoplayed = recorded12["frameMsAvg"] * recorded12["frames"]
+    # The autoplayed side played afresh as often as the replays, alternating with nothing else,
+    # so that both are medians of the same number of runs.
+    autoplays = []
+    for i in range(repeats):
+        report = work / f"autoplay_run12_{i}.json"
+        play([args.game, "--headless", "--autoplay", "--levels", "12", "--seed", SEED,
+              "--content", args.content, "--data-dir", str(work / f"autoplay_run12_{i}"),
+              "--report", str(report)], "the autoplayed 12-level run")
+        doc = json.loads(report.read_text())
+        if not won_alike(recorded12, doc):
+            sys.exit("bench: the autoplayed 12-level run did not play out as recorded")
+        autoplays.append(doc["frameMsAvg"])
+    autoplayed = statistics.median(autoplays) * recorded12["frames"]
     replayed = mean12 * recorded12["frames"]
-    rows.append((f"  autopilot: the run autoplayed, all frames{' (over 2x!)' if autoplayed > 2 * replayed else ''}",
-                 f"{autoplayed:,.0f} ms", f"{replayed:,.0f} ms", f"{autoplayed / replayed:.1f}"))
+    slow = " (over 2x!)" if autoplayed > 2 * replayed else ""
+    rows.append((f"  autopilot: the run autoplayed, all frames{slow}", f"{autoplayed:,.0f} ms",
+                 f"{replayed:,.0f} ms", f"{autoplayed / replayed:.1f}"))
 
     # The stress scene and how its cost grows with the level's size.
     sizes = [marks.get(f"BM_StressFrame/{objects}") for objects in (200, 2000, 20000)]
