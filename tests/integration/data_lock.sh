@@ -15,7 +15,7 @@ data="$work/data"
 first=$!
 # Held once flock(1) cannot take it; the first game may still be loading then, as a second
 # player's would be.
-for _ in $(seq 200); do
+for _ in $(seq 600); do  # up to 30 s: a loaded machine starts slowly
   flock -n "$data/fingerfire.lock" true || break
   kill -0 "$first" 2> /dev/null || fail "the first game ended: $(cat "$work/first.txt")"
   sleep 0.05
