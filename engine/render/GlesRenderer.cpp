@@ -108,6 +108,10 @@ struct ProgramInfo {
   GlProgram program;
   const Shader* shader = nullptr;  // the engine shader whose properties it takes
   int tier = -1;                   // -1: the same for every quality
+  // Alpha-tested: the only lit variant that may discard. The others never do, so the depth test
+  // can run before they shade (a shader that might discard is depth-tested after, on every
+  // fragment it covers).
+  bool cutout = false;
   std::vector<Prop> props;
   GLint viewProj = -1, skinned = -1, bones = -1, lightDir = -1, lightColor = -1, ambientSky = -1,
         ambientGround = -1, cameraPos = -1, receiveShadows = -1, shadowMap = -1, shadowMatrix = -1,
@@ -497,17 +501,21 @@ struct GlesRenderer::Impl {
 
   bool BuildPrograms() {
     meshPrograms.clear();
-    meshPrograms.reserve(2 * kTierCount + 2);
-    for (const char* name : {"Standard", "Nail"}) {
+    meshPrograms.reserve(3 * kTierCount + 2);
+    for (const char* name : {"Standard", "Standard cutout", "Nail"}) {
       const bool nail = std::strcmp(name, "Nail") == 0;
+      const bool cutout = std::strcmp(name, "Standard cutout") == 0;
       for (int t = 0; t < kTierCount; ++t) {
         const QualityTier& q = kTiers[t];
         std::string defines = std::string(nail ? "#define NAIL\n" : "") +
+                              (cutout ? "#define CUTOUT\n" : "") +
                               (q.specular ? "#define SPECULAR\n" : "") + "#define SHADOWS " +
                               std::to_string(static_cast<int>(q.shadows)) + "\n";
         ProgramInfo& p = meshPrograms.emplace_back();
+        p.cutout = cutout;
         if (!BuildProgram(p, std::string(name) + " (" + EngineSettings::kQualityNames[t] + ")",
-                          defines, kMeshVertex, kLitFragment, Shader::Find(name), t))
+                          defines, kMeshVertex, kLitFragment,
+                          Shader::Find(nail ? "Nail" : "Standard"), t))
           return false;
       }
     }
@@ -529,9 +537,14 @@ struct GlesRenderer::Impl {
                         fogShader, -1);
   }
 
-  const ProgramInfo* MeshProgram(const Shader& shader) const {
+  const ProgramInfo* MeshProgram(const Material& material) const {
+    static const int kMode = Material::PropertyToID("_Mode");
+    const Shader& shader = material.shader();
+    // _Mode 1 is the Standard shader's alpha test.
+    const float mode = material.GetFloat(kMode);
+    const bool cutout = shader.name == "Standard" && mode > 0.5f && mode < 1.5f;
     for (const ProgramInfo& p : meshPrograms) {
-      if (p.shader == &shader && (p.tier < 0 || p.tier == tier)) return &p;
+      if (p.shader == &shader && (p.tier < 0 || p.tier == tier) && p.cutout == cutout) return &p;
     }
     return nullptr;
   }
@@ -686,7 +699,7 @@ struct GlesRenderer::Impl {
         [](const ParticleBatch& a, const ParticleBatch& b) { return a.distance > b.distance; });
   }
 
-  void CollectBlobs(const RendererRegistry* registry, const Camera& camera) {
+  void CollectBlobs(const RendererRegistry* registry, const Camera& camera, const Frustum& view) {
     blobs.clear();
     blobCandidates.clear();
     if (registry == nullptr) return;
@@ -697,8 +710,16 @@ struct GlesRenderer::Impl {
       const Bounds b = r->bounds();
       const float radius = std::max(b.extents.x, b.extents.z) * 1.2f;
       if (radius <= 0.0f || radius > kMaxBlobRadius) continue;
-      blobCandidates.push_back(
-          {glm::vec4(b.center.x, b.min().y, b.center.z, radius), glm::distance(b.center, focus)});
+      // Every fragment pays for every blob: one that shades nothing in view is left out. The
+      // shade reaches the radius across and fades out four radii below the caster.
+      const float bottom = b.min().y;
+      Bounds shade;
+      shade.center = {b.center.x, bottom - 2.0f * radius + 0.01f, b.center.z};
+      shade.extents = {radius, 2.0f * radius + 0.01f, radius};
+      if (!view.Touches(shade)) continue;
+      // The shader takes the inverse radius: multiplies instead of divisions per fragment.
+      blobCandidates.push_back({glm::vec4(b.center.x, bottom, b.center.z, 1.0f / radius),
+                                glm::distance(b.center, focus)});
     }
     const std::size_t keep = std::min<std::size_t>(blobCandidates.size(), kMaxBlobs);
     std::partial_sort(blobCandidates.begin(), blobCandidates.begin() + static_cast<long>(keep),
@@ -866,7 +887,7 @@ struct GlesRenderer::Impl {
   void DrawBatches(const std::vector<Batch>& list, bool transparent) {
     for (const Batch& b : list) {
       if (b.transparent != transparent) continue;
-      const ProgramInfo* p = MeshProgram(b.material->shader());
+      const ProgramInfo* p = MeshProgram(*b.material);
       if (p == nullptr) {
         cache.ReportOnce(b.material, [&] {
           return "GlesRenderer: material '" + b.material->name() + "' uses shader " +
@@ -1201,7 +1222,7 @@ struct GlesRenderer::Impl {
     BuildBatches();
     CollectParticles(world, camera);
     if (shadows == ShadowKind::Blob) {
-      CollectBlobs(registry, camera);
+      CollectBlobs(registry, camera, view);
     } else {
       blobs.clear();
     }

@@ -59,7 +59,8 @@ void main() {
 )";
 
 // Lit: one directional light, hemispherical ambient, optional specular and shadows.
-// Defines: NAIL (the layered nail), SPECULAR, SHADOWS 0 none / 1 blob shade / 2 shadow map.
+// Defines: NAIL (the layered nail), CUTOUT (alpha test: _Mode 1), SPECULAR, SHADOWS 0 none /
+// 1 blob shade / 2 shadow map.
 inline constexpr const char* kLitFragment = R"(
 precision highp float;
 precision highp sampler2DShadow;
@@ -79,7 +80,6 @@ uniform float _BlendAlpha2;
 const float kGloss = 0.8;  // lacquer
 #else
 uniform float _Cutoff;
-uniform float _Mode;
 uniform float _Glossiness;
 #endif
 uniform vec3 u_lightDir;  // the way the light travels
@@ -93,7 +93,7 @@ uniform sampler2DShadow u_shadowMap;
 uniform mat4 u_shadowMatrix;
 uniform float u_shadowTexel;
 #elif SHADOWS == 1
-uniform vec4 u_blobs[16];  // x, bottom y, z, radius
+uniform vec4 u_blobs[16];  // x, bottom y, z, 1 / radius
 uniform int u_blobCount;
 #endif
 
@@ -114,9 +114,9 @@ float Shadow() {
   for (int i = 0; i < u_blobCount; ++i) {
     vec4 b = u_blobs[i];
     float below = b.y - v_worldPos.y;
-    if (below < -0.02) continue;  // only what lies under the caster
-    float d = length(v_worldPos.xz - b.xz) / b.w;
-    float fade = 1.0 - clamp(below / (b.w * 4.0), 0.0, 1.0);
+    float d = length(v_worldPos.xz - b.xz) * b.w;
+    // Only what lies under the caster; a step, not a branch: every lane runs the loop anyway.
+    float fade = (1.0 - clamp(below * 0.25 * b.w, 0.0, 1.0)) * step(-0.02, below);
     shade *= 1.0 - 0.55 * (1.0 - smoothstep(0.2, 1.0, d)) * fade;
   }
   return shade;
@@ -134,7 +134,9 @@ void main() {
   albedo.rgb = mix(albedo.rgb, layer.rgb, clamp(layer.a * _BlendAlpha2, 0.0, 1.0));
   float gloss = kGloss;
 #else
-  if (_Mode > 0.5 && _Mode < 1.5 && albedo.a < _Cutoff) discard;
+#ifdef CUTOUT
+  if (albedo.a < _Cutoff) discard;
+#endif
   float gloss = _Glossiness;
 #endif
   vec3 n = normalize(v_normal);

@@ -209,6 +209,59 @@ TEST_F(RendererTest, ADirectFrameIsTheCopiedFrameWithOneDrawLess) {
   }
 }
 
+// Only the alpha-tested mode drops fragments; the other modes draw whatever their alpha.
+TEST_F(RendererTest, OnlyCutoutModeDropsFragmentsUnderTheCutoff) {
+  red.SetColor({1.0f, 0.0f, 0.0f, 0.3f});
+  red.SetFloat("_Cutoff", 0.5f);
+  AddMesh("cube", red, {0.0f, 0.0f, 0.0f});
+  const struct {
+    float mode;
+    bool drawn;
+  } cases[] = {{0.0f, true}, {1.0f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    red.SetFloat("_Mode", c.mode);
+    for (int quality = 0; quality < 3; ++quality) {
+      world->settings().qualityLevel = quality;
+      const glm::ivec4 centre = Frame().Centre();
+      EXPECT_EQ(Near(centre, Sky()), !c.drawn) << quality;
+    }
+  }
+}
+
+// Looking straight down at a grey floor under a cube that casts but is not seen (alpha-tested
+// away), so its shade shows: Mid's blob and High's shadow map darken the floor under it; Low
+// draws no shade.
+TEST_F(RendererTest, ACasterShadesTheFloorUnderItAtMidAndHigh) {
+  camera->transform().SetPosition({0.0f, 8.0f, 0.0f});
+  camera->transform().SetEulerAngles({90.0f, 0.0f, 0.0f});
+  renderer.lighting.lightDirection = {0.0f, -1.0f, 0.0f};
+  Material floor{"Standard"};
+  floor.SetColor({0.4f, 0.4f, 0.4f, 1.0f});  // grey: lit white would clip and hide the shade
+  floor.SetFloat("_Glossiness", 0.0f);
+  AddMesh("cube", floor, {0.0f, -0.5f, 0.0f}, {12.0f, 1.0f, 12.0f})->castShadows = false;
+  red.SetColor({1.0f, 0.0f, 0.0f, 0.0f});
+  red.SetFloat("_Mode", 1.0f);
+  AddMesh("cube", red, {0.0f, 0.5f, 0.0f});
+  const struct {
+    int quality;
+    bool shaded;
+  } cases[] = {{0, false}, {1, true}, {2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quality);
+    world->settings().qualityLevel = c.quality;
+    const Image image = Frame();
+    const glm::ivec4 open = image.At(4, 4);
+    const glm::ivec4 under = image.Centre();
+    ASSERT_GT(open.g, 60);
+    if (c.shaded) {
+      EXPECT_LT(under.g, open.g * 3 / 4) << under.g << " vs " << open.g;
+    } else {
+      EXPECT_NEAR(under.g, open.g, 3);
+    }
+  }
+}
+
 TEST_F(RendererTest, ATransparentQuadBlendsOverWhatLiesBehindIt) {
   unlitRed.SetColor({1.0f, 0.0f, 0.0f, 1.0f});
   glass.SetColor({0.0f, 1.0f, 0.0f, 0.5f});
