@@ -13,30 +13,19 @@
 #include "engine/scene/World.h"
 #include "gameplay/nails/NailUpgradeManager.h"
 #include "gameplay/player/NailShooter.h"
-#include "tests/support/ScratchFolder.h"
+#include "tests/app/HeadlessGame.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Core::Managers::CoreManager;
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kFrame = testsupport::HeadlessGame::kFrame;
 
 TEST(RunReportTest, KeepsThePlayersTimelineOfEachGame) {
-  testsupport::ScratchFolder scratch{"run_report"};
-  app::CommandLine cl;
-  cl.headless = true;
-  cl.dataDir = (scratch.path() / "data").string();
-  cl.contentDir = (fs::path(FINGERFIRE_TEST_CHECKOUT) / "content").string();
-  engine::LogCapture log;
-  app::GameSession session(cl);
-  ASSERT_TRUE(session.Start());
-  ASSERT_TRUE(session.RunStartup(kFrame));
-  engine::World& world = session.world();
-  const auto step = [&world](int frames) {
-    for (int i = 0; i < frames; ++i)
-      world.Step(kFrame);
-  };
+  testsupport::HeadlessGame game("run_report");
+  ASSERT_TRUE(game.Start());
+  engine::World& world = game.world();
+  const auto step = [&game](int frames) { game.Step(frames); };
   step(3);
   auto* report = world.FindFirstObjectByType<app::RunReport>();
   auto* shooter = world.FindFirstObjectByType<NailShooter>();

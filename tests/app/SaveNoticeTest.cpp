@@ -15,30 +15,19 @@
 #include "engine/core/Preferences.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/UIText.h"
-#include "tests/support/ScratchFolder.h"
+#include "tests/app/HeadlessGame.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Core::Managers::CoreManager;
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kFrame = testsupport::HeadlessGame::kFrame;
 
 TEST(SaveNoticeTest, AFailedSaveIsToldOnScreenOnceForAWhile) {
-  testsupport::ScratchFolder scratch{"save_notice"};
-  app::CommandLine cl;
-  cl.headless = true;
-  cl.dataDir = (scratch.path() / "data").string();
-  cl.contentDir = (fs::path(FINGERFIRE_TEST_CHECKOUT) / "content").string();
-  engine::LogCapture log;
-  app::GameSession session(cl);
-  ASSERT_TRUE(session.Start());
-  ASSERT_TRUE(session.RunStartup(kFrame));
-  engine::World& world = session.world();
-  const auto step = [&world](int frames) {
-    for (int i = 0; i < frames; ++i)
-      world.Step(kFrame);
-  };
+  testsupport::HeadlessGame game("save_notice");
+  ASSERT_TRUE(game.Start());
+  engine::World& world = game.world();
+  const auto step = [&game](int frames) { game.Step(frames); };
   step(3);
   auto* notice = world.FindFirstObjectByType<app::SaveNotice>();
   CoreManager* core = CoreManager::Instance();
@@ -49,7 +38,7 @@ TEST(SaveNoticeTest, AFailedSaveIsToldOnScreenOnceForAWhile) {
   EXPECT_FALSE(notice->isShown()) << "saves that reach the disk say nothing";
 
   sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open((scratch.path() / "data" / "preferences.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open((game.dataFolder() / "preferences.db").c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   core->EarnMoney(1.0f);
   core->EarnMoney(1.0f);
