@@ -129,9 +129,6 @@ int RunWindowLoop(engine::Window& window, GameSession& session, FrameStats& stat
     // The frame's own work; the swap may wait for the display.
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
     window.SwapBuffers();
-    // With software GL the drawing happens in the swap, so the measure of how busy the frame
-    // was runs to its end (a driver whose swap waits for the display only makes it larger).
-    world.time().lastFrameWorkSeconds = std::chrono::duration<float>(Clock::now() - begin).count();
     if (session.isPlaying()) {
       stats.Add(ms);
       if (session.IsDone(stats.frames, INT64_MAX)) break;

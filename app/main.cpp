@@ -13,8 +13,6 @@
 #include "app/ScreenshotRun.h"
 #include "app/WindowLoop.h"
 #include "engine/core/Log.h"
-#include "engine/render/GlesRenderer.h"
-#include "engine/render/StartQuality.h"
 #include "engine/window/Window.h"
 
 int main(int argc, char** argv) {
@@ -66,17 +64,6 @@ int main(int argc, char** argv) {
   }
 
   app::GameSession session(*cl);
-  if (window != nullptr && !screenshot && !timing) {
-    // Play starts at the quality the machine can carry; the adaptive tiers move it from there.
-    // Screenshots and timings keep the settings' own, so they do not depend on the machine.
-    const std::string gl = engine::render::GlesRenderer::ContextRendererName();
-    const int cores = engine::render::UsableCpuCount();
-    const int quality = engine::render::StartQualityLevel(gl, cores);
-    session.world().settings().qualityLevel = quality;
-    engine::Log::Info(std::string("Starting at quality ") +
-                      engine::EngineSettings::kQualityNames[static_cast<std::size_t>(quality)] +
-                      " (" + gl + ", " + std::to_string(cores) + " cores)");
-  }
   if (!session.Start()) {
     if (window != nullptr && !screenshot && !session.startError().empty()) {
       app::ShowStartError(*window, session.world(), session.startError());

@@ -1,20 +1,11 @@
 #include "core/AdaptivePerformance.h"
 
-#include <algorithm>
-
 #include "core/ActionManager.h"
 #include "core/CoreManager.h"
 #include "engine/core/Preferences.h"
 
 using Core::Managers::ActionManager;
 using Core::Managers::CoreManager;
-
-namespace {
-
-// Weight of each frame in the smoothed work time: a few tenths of a second of frames.
-constexpr float kWorkSmoothing = 0.1f;
-
-}  // namespace
 
 const char* AdaptivePerformance::TierName(PerformanceTiers tier) {
   switch (tier) {
@@ -40,37 +31,8 @@ void AdaptivePerformance::Start() {
   } else {
     _tier = static_cast<PerformanceTiers>(stored);
   }
-  // The app lowers the engine's quality on a machine that cannot carry more from the start.
-  engine::EngineSettings& settings = world().settings();
-  const int machine = std::clamp(settings.qualityLevel, 0, 2);
-  _tier = std::min(_tier, static_cast<PerformanceTiers>(machine));
-  settings.qualityLevel = static_cast<int>(_tier);
   _tierLoaded = true;
-  settings.targetFrameRate = aimFPS;
-}
-
-bool AdaptivePerformance::UpdateStepUp(float delta) {
-  const float work = time().lastFrameWorkSeconds;
-  if (work <= 0.0f) return false;  // not measured: nothing to go by
-  _workAverage =
-      _workAverage <= 0.0f ? work : _workAverage + (work - _workAverage) * kWorkSmoothing;
-  if (_tier >= _ceiling || aimFPS <= 0) {
-    _roomTimer = 0.0f;
-    return false;
-  }
-  if (_workAverage > stepUpHeadroom / static_cast<float>(aimFPS)) {
-    _roomTimer = 0.0f;
-    return false;
-  }
-  _roomTimer += delta;
-  if (_roomTimer <= stepUpDuration) return false;
-  _tier = static_cast<PerformanceTiers>(static_cast<int>(_tier) + 1);
-  world().settings().qualityLevel = static_cast<int>(_tier);
-  _roomTimer = 0.0f;
-  _dropTimer = 0.0f;
-  // The new tier's frames are measured afresh.
-  _workAverage = 0.0f;
-  return true;
+  world().settings().targetFrameRate = aimFPS;
 }
 
 void AdaptivePerformance::LateUpdate() {
@@ -80,7 +42,6 @@ void AdaptivePerformance::LateUpdate() {
   const float delta = time().unscaledDeltaTime();
   engine::EngineSettings& settings = world().settings();
 
-  if (UpdateStepUp(delta)) return;
   if (_tier != PerformanceTiers::Low) {
     if (fps >= threshold) {
       _dropTimer = 0.0f;
@@ -96,7 +57,6 @@ void AdaptivePerformance::LateUpdate() {
     if (_dropTimer > fpsDropDetectionDuration) {
       settings.targetFrameRate = lowFPS;
       _dropTimer = 0.0f;
-      _ceiling = PerformanceTiers::Low;
     }
   } else if (fps > threshold) {
     _dropTimer = 0.0f;
@@ -114,8 +74,6 @@ void AdaptivePerformance::StepDown() {
   }
   world().settings().qualityLevel = static_cast<int>(_tier);
   _dropTimer = 0.0f;
-  _roomTimer = 0.0f;
-  _ceiling = _tier;
 }
 
 void AdaptivePerformance::OnDestroy() {

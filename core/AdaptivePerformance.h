@@ -2,13 +2,7 @@
 // AdaptivePerformance: keeps the game playable on slow phones. When the frame rate stays below a
 // threshold for a while it steps the tier down (High -> Mid -> Low), lowering the engine's
 // quality level; in Low it finally halves the target frame rate. The tier is stored, so a phone
-// that was stepped down starts its next run in the lower tier.
-//
-// A run starts at the lower of the stored tier and the quality the app chose for the machine
-// (software GL or two cores: Low). When the frames' own work (Time::lastFrameWorkSeconds) stays
-// well inside the frame period for a while, it steps up one tier, but never back into a tier it
-// stepped down from in this run, nor once the Low tier's rate has been halved: a tier that was
-// too slow once would only be too slow again.
+// that was stepped down starts its next run in the lower tier. It never steps up again.
 #include <optional>
 #include <string>
 
@@ -35,11 +29,6 @@ class AdaptivePerformance : public Core::Singleton<AdaptivePerformance>,
   int fpsDropDetectionThreshold = 50;
   /// Seconds the rate must stay too slow before a step down.
   float fpsDropDetectionDuration = 5.0f;
-  /// A frame whose smoothed work takes at most this share of the aimed frame period leaves room
-  /// for the next tier up.
-  float stepUpHeadroom = 0.5f;
-  /// Seconds of unbroken room before a step up.
-  float stepUpDuration = 10.0f;
 
   static constexpr const char* kTierKey = "performance_tier";
 
@@ -55,14 +44,9 @@ class AdaptivePerformance : public Core::Singleton<AdaptivePerformance>,
 
  private:
   void StepDown();
-  /// The step-up rule, on the smoothed work time; true when it stepped up.
-  bool UpdateStepUp(float delta);
 
   PerformanceTiers _tier = PerformanceTiers::High;
   float _dropTimer = 0.0f;
-  float _roomTimer = 0.0f;
-  float _workAverage = 0.0f;                           // seconds; 0 until a measured frame
-  PerformanceTiers _ceiling = PerformanceTiers::High;  // the highest tier a step up may reach
   bool _tierLoaded = false;  // only a tier read from the store may be written back
   engine::Ref<Core::Managers::CoreManager> _coreManager;
 };

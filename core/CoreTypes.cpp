@@ -45,9 +45,7 @@ void RegisterCoreTypes(engine::Registry& registry) {
       .Field("aimFPS", &AdaptivePerformance::aimFPS)
       .Field("lowFPS", &AdaptivePerformance::lowFPS)
       .Field("fpsDropDetectionThreshold", &AdaptivePerformance::fpsDropDetectionThreshold)
-      .Field("fpsDropDetectionDuration", &AdaptivePerformance::fpsDropDetectionDuration)
-      .Field("stepUpHeadroom", &AdaptivePerformance::stepUpHeadroom)
-      .Field("stepUpDuration", &AdaptivePerformance::stepUpDuration);
+      .Field("fpsDropDetectionDuration", &AdaptivePerformance::fpsDropDetectionDuration);
   registry.AddComponent<::Managers::AnalyticManagerNew>("AnalyticManagerNew");
   registry.AddComponent<RemoteConfig>("RemoteConfig");
   registry.AddComponent<Helpers::SceneLoader>("SceneLoader")

@@ -31,10 +31,6 @@ class Time {
 
   /// Seconds of one physics step.
   float fixedDeltaTime = 0.02f;
-  /// Real seconds the last frame took to step, draw and present, without the frame limiter's
-  /// wait: how busy the machine is at the frame rate it is held to. The windowed app sets it;
-  /// 0 means not measured (headless runs, tests).
-  float lastFrameWorkSeconds = 0.0f;
   /// The longest real step a frame takes; a longer pause (a debugger, a hidden window) counts as
   /// this.
   static constexpr float kMaxUnscaledDelta = 1.0f / 3.0f;

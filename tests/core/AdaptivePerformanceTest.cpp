@@ -26,13 +26,10 @@ class AdaptivePerformanceTest : public ::testing::Test {
     tiers = AdaptivePerformance::Instance();
     ASSERT_NE(tiers, nullptr);
   }
-  /// Steps `seconds` of frames at `fps` (the controller's average follows within a few frames),
-  /// each frame's own work taking `workMs` (0: not measured, as headless).
-  void Run(float fps, float seconds, float workMs = 0.0f) {
-    for (float t = 0; t < seconds; t += 1.0f / fps) {
-      world.time().lastFrameWorkSeconds = workMs / 1000.0f;
+  /// Steps `seconds` of frames at `fps` (the controller's average follows within a few frames).
+  void Run(float fps, float seconds) {
+    for (float t = 0; t < seconds; t += 1.0f / fps)
       world.Step(1.0f / fps);
-    }
   }
 
   engine::World world;
@@ -43,39 +40,13 @@ class AdaptivePerformanceTest : public ::testing::Test {
   int dropsLow = 0;
 };
 
-TEST_F(AdaptivePerformanceTest, AFreshStoreStartsHighAtTheAimedRate) {
+TEST_F(AdaptivePerformanceTest, AFreshStoreStartsHighAtTheAimedRateWithQualityUntouched) {
+  world.settings().qualityLevel = 1;
   Build();
   EXPECT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::High);
   EXPECT_EQ(world.settings().targetFrameRate, 60);
-  EXPECT_EQ(world.settings().qualityLevel, 2);
+  EXPECT_EQ(world.settings().qualityLevel, 1);
   EXPECT_EQ(*tiers->GetStats(), "Performance Tier: High\nLocked FPS: 60");
-}
-
-// The app sets the quality the machine can carry before the game starts; the stored tier can
-// only lower it.
-TEST_F(AdaptivePerformanceTest, TheRunStartsAtTheLowerOfTheStoredTierAndTheMachinesQuality) {
-  struct Case {
-    int stored;  // -1: none
-    int machine;
-    PerformanceTiers start;
-  };
-  const Case cases[] = {{-1, 0, PerformanceTiers::Low},
-                        {-1, 1, PerformanceTiers::Mid},
-                        {2, 0, PerformanceTiers::Low},
-                        {0, 2, PerformanceTiers::Low},
-                        {1, 2, PerformanceTiers::Mid}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.stored * 10 + c.machine);
-    world.preferences().DeleteAll();
-    if (c.stored >= 0) world.preferences().SetInt("performance_tier", c.stored);
-    world.settings().qualityLevel = c.machine;
-    engine::SceneObject& object = world.CreateObject("AdaptivePerformance");
-    auto* t = object.AddComponent<AdaptivePerformance>();
-    world.Step(1.0f / 60.0f);
-    EXPECT_EQ(t->ActivePerformanceTier(), c.start);
-    EXPECT_EQ(world.settings().qualityLevel, static_cast<int>(c.start));
-    world.DestroyNow(object);
-  }
 }
 
 TEST_F(AdaptivePerformanceTest, SlowFramesStepDownOnceEveryFiveSecondsThenHalveTheRate) {
@@ -128,60 +99,6 @@ TEST_F(AdaptivePerformanceTest, ADamagedStoredTierStartsHighWithAWarning) {
   EXPECT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::High);
   EXPECT_TRUE(log.Has(engine::LogLevel::Warning,
                       "Stored performance tier 9 is not a tier; starting in High"));
-}
-
-TEST_F(AdaptivePerformanceTest, RoomyFramesStepUpOnceEveryTenSecondsToHigh) {
-  world.settings().qualityLevel = 0;
-  Build();
-  ASSERT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::Low);
-  Run(60, 9.5f, 5.0f);  // 5 ms of a 16.7 ms frame: room to spare
-  EXPECT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::Low);
-  Run(60, 1.0f, 5.0f);
-  EXPECT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::Mid);
-  EXPECT_EQ(world.settings().qualityLevel, 1);
-  Run(60, 10.5f, 5.0f);
-  EXPECT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::High);
-  EXPECT_EQ(world.settings().qualityLevel, 2);
-  Run(60, 30, 5.0f);
-  EXPECT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::High);
-  EXPECT_EQ(dropsMid + dropsLow, 0);
-}
-
-TEST_F(AdaptivePerformanceTest, NoStepUpWithoutRoomOrWithoutAMeasure) {
-  world.settings().qualityLevel = 0;
-  Build();
-  Run(60, 20, 0.0f);  // headless: no work measured
-  EXPECT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::Low);
-  Run(60, 20, 9.0f);  // over half the frame period
-  EXPECT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::Low);
-  // One busy stretch restarts the count.
-  Run(60, 8, 5.0f);
-  Run(60, 1, 12.0f);
-  Run(60, 8, 5.0f);
-  EXPECT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::Low);
-  Run(60, 3, 5.0f);
-  EXPECT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::Mid);
-}
-
-TEST_F(AdaptivePerformanceTest, ATierSteppedDownFromIsNotSteppedBackInto) {
-  Build();
-  Run(45, 5.5f);
-  ASSERT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::Mid);
-  Run(60, 30, 2.0f);
-  EXPECT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::Mid);
-  Run(45, 5.5f);
-  ASSERT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::Low);
-  Run(60, 30, 2.0f);
-  EXPECT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::Low);
-}
-
-TEST_F(AdaptivePerformanceTest, OnceLowsRateIsHalvedItStaysLow) {
-  world.settings().qualityLevel = 0;
-  Build();
-  Run(45, 5.5f);
-  ASSERT_EQ(world.settings().targetFrameRate, 30);
-  Run(60, 30, 2.0f);
-  EXPECT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::Low);
 }
 
 }  // namespace
