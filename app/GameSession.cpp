@@ -210,6 +210,7 @@ bool GameSession::LockDataFolder() {
 // The run's hooks go in before anything in the main scene starts.
 void GameSession::OnMainSceneLoaded(engine::Scene& scene) {
   _report = _world.CreateObject("RunReport", scene).AddComponent<RunReport>();
+  _report->KeepTimelines(!_cl.reportFile.empty());
   _world.CreateObject("SaveNotice", scene).AddComponent<SaveNotice>();
   if (!_cl.levelFile.empty()) BeginDesignLevel(scene);
   if (_cl.autoplay) _world.CreateObject("Autopilot", scene).AddComponent<Autopilot>();

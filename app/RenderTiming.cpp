@@ -12,7 +12,7 @@
 #include "app/HeadlessLoop.h"
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
-#include "engine/render/StartQuality.h"
+#include "engine/render/CpuCount.h"
 #include "tools/DebugDraw.h"
 
 namespace app {

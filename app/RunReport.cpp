@@ -38,7 +38,7 @@ void RunReport::OnStarted() {
 }
 
 void RunReport::Update() {
-  if (_games.empty() || !_games.back().result.empty() || !_shooter) return;
+  if (!_keepTimelines || _games.empty() || !_games.back().result.empty() || !_shooter) return;
   PlayerSample now;
   now.seconds = time().timeAsDouble() - _startedAt;
   now.hand = _shooter->transform().position();

@@ -48,6 +48,9 @@ class RunReport : public engine::Component {
   nlohmann::json ToJson() const;
   /// Names every game `name` instead of its level data's name (a --level run names its file).
   void NameEveryGame(std::string name) { _fixedName = std::move(name); }
+  /// Samples each game's timeline; off unless a report is asked for, so a long run without one
+  /// keeps a flat memory.
+  void KeepTimelines(bool keep) { _keepTimelines = keep; }
 
  protected:
   void Start() override;
@@ -65,6 +68,7 @@ class RunReport : public engine::Component {
   std::string _fixedName;
   double _startedAt = 0.0;
   int _won = 0;
+  bool _keepTimelines = false;
 };
 
 }  // namespace app

@@ -33,6 +33,7 @@ TEST(RunReportTest, KeepsThePlayersTimelineOfEachGame) {
   ASSERT_NE(shooter, nullptr);
   auto* upgrades = shooter->GetComponent<NailUpgradeManager>();
   ASSERT_NE(upgrades, nullptr);
+  report->KeepTimelines(true);  // as a run with --report does
   CoreManager::Instance()->StartGame();
   step(30);  // half a second: the hand's path is sampled along the way
   shooter->fingerCount = 3;

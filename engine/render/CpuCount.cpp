@@ -1,0 +1,14 @@
+#include "engine/render/CpuCount.h"
+
+#include <sched.h>
+
+namespace engine::render {
+
+int UsableCpuCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  return CPU_COUNT(&set);
+}
+
+}  // namespace engine::render
