@@ -38,6 +38,7 @@ std::string Fixed(double value) {
 nlohmann::json ToJson(const FrameTimeSummary& s) {
   return {{"frames", s.frames},
           {"meanMs", s.meanMs},
+          {"medianMs", s.medianMs},
           {"p95Ms", s.p95Ms},
           {"drawCalls", s.drawCallsMax}};
 }
@@ -51,6 +52,8 @@ FrameTimeSummary SummariseFrameTimes(std::vector<double> ms, int drawCallsMax) {
   std::sort(ms.begin(), ms.end());
   s.frames = static_cast<std::int64_t>(ms.size());
   s.meanMs = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
+  const std::size_t half = ms.size() / 2;
+  s.medianMs = ms.size() % 2 == 1 ? ms[half] : (ms[half - 1] + ms[half]) * 0.5;
   const auto rank = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(ms.size())));
   s.p95Ms = ms[std::max<std::size_t>(rank, 1) - 1];
   return s;
@@ -130,9 +133,10 @@ int RunRenderTiming(engine::Window& window, GameSession& session, FrameStats& st
     const FrameTimeSummary s = SummariseFrameTimes(t.ms, t.drawCallsMax);
     const std::string name =
         m == kFloorMode ? "floor" : engine::EngineSettings::kQualityNames[m - 1];
-    engine::Log::Info("Render " + name + ": mean " + Fixed(s.meanMs) + " ms, p95 " +
-                      Fixed(s.p95Ms) + " ms, " + std::to_string(s.drawCallsMax) + " draw calls, " +
-                      std::to_string(s.frames) + " frames");
+    engine::Log::Info("Render " + name + ": mean " + Fixed(s.meanMs) + " ms, median " +
+                      Fixed(s.medianMs) + " ms, p95 " + Fixed(s.p95Ms) + " ms, " +
+                      std::to_string(s.drawCallsMax) + " draw calls, " + std::to_string(s.frames) +
+                      " frames");
     report[name] = ToJson(s);
   }
   session.AddToReport("render", report);

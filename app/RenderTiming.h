@@ -20,13 +20,15 @@ inline constexpr int kRenderTimingSettleFrames = 2;
 struct FrameTimeSummary {
   std::int64_t frames = 0;
   double meanMs = 0.0;
+  /// The middle frame's time; with an even count, the mean of the two middle ones.
+  double medianMs = 0.0;
   /// Nearest rank: the smallest time that 95 % of the frames do not exceed.
   double p95Ms = 0.0;
   /// The most draw calls a counted frame made.
   int drawCallsMax = 0;
 };
 
-/// Mean and 95th percentile of `ms` (taken by value: it is sorted); zeros when empty.
+/// Mean, median and 95th percentile of `ms` (taken by value: it is sorted); zeros when empty.
 FrameTimeSummary SummariseFrameTimes(std::vector<double> ms, int drawCallsMax = 0);
 
 /// Runs start-up, then the timing, prints one line per quality and the floor, and adds a

@@ -237,6 +237,7 @@ def main():
             t = timing[quality]
             calls = f"{t['drawCalls']} draw calls{' (over 30!)' if t['drawCalls'] > 30 else ''}"
             row(f"render {quality} frame, mean ({calls})", t["meanMs"], floor["meanMs"], "ms")
+            row(f"render {quality} frame, median", t["medianMs"], floor["medianMs"], "ms")
             row(f"render {quality} frame, p95", t["p95Ms"], floor["p95Ms"], "ms")
 
     # Start-up: the process to the first frame of play beyond the loading scene (headless waits
