@@ -243,7 +243,7 @@ void Autopilot::FollowPlan() {
 
 void Autopilot::Drag(const PlayerMovement& movement, float handX) {
   const float dt = time().deltaTime();
-  const float unitsPerPixel = movement.sideWaysMoveSpeed * dt;
+  const float unitsPerPixel = movement.UnitsPerPixel();
   if (dt <= 0.0f || std::abs(unitsPerPixel) < 1e-6f) return;
   const float step = std::clamp(_targetX - handX, -steerSpeed * dt, steerSpeed * dt);
   if (std::abs(step) < kDeadZone) return;

@@ -616,9 +616,10 @@ void TrackSurvey::ReadHand(const PlayerMovement& movement, HandState& hand, Hand
   const engine::SceneObject& player = movement.sceneObject();
   const glm::vec3 at = player.transform().position();
   hand.x = at.x;
-  hand.minX = movement.minSidewaysXMovementAmount;
+  const auto [low, high] = movement.SteeringBand();
+  hand.minX = low;
   // Crossed bounds pin the hand to the lower one.
-  hand.maxX = std::max(movement.minSidewaysXMovementAmount, movement.maxSidewaysXMovementAmount);
+  hand.maxX = std::max(low, high);
   hand.forwardSpeed = std::max(movement.moveSpeed, kEpsilon);
   hand.steerSpeed = steerSpeed;
   frame.frontZ = frame.backZ = at.z;

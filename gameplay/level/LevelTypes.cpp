@@ -12,6 +12,7 @@
 #include "gameplay/level/NoTemplateActionManager.h"
 #include "gameplay/level/Obstacle.h"
 #include "gameplay/level/RingDoor.h"
+#include "gameplay/level/TrackEdge.h"
 #include "gameplay/level/WinTrigger.h"
 
 void RegisterLevelTypes(engine::Registry& registry) {
@@ -28,6 +29,7 @@ void RegisterLevelTypes(engine::Registry& registry) {
   registry.AddComponent<LevelEndBlock>("LevelEndBlock");
   registry.AddComponent<Obstacle>("Obstacle");
   registry.AddComponent<RingDoor>("RingDoor");
+  registry.AddComponent<TrackEdge>("TrackEdge");
   registry.AddComponent<NoTemplateActionManager>("NoTemplateActionManager");
   registry.AddComponent<GoodBadFeedbackGiver>("GoodBadFeedbackGiver");
 }

@@ -1,5 +1,8 @@
 #include "gameplay/player/PlayerMovement.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -7,9 +10,11 @@
 #include "core/CoreManager.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/Log.h"
+#include "engine/core/Settings.h"
 #include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "gameplay/level/TrackEdge.h"
 #include "gameplay/player/PlayerStateController.h"
 
 using Core::Managers::ActionManager;
@@ -26,7 +31,8 @@ void PlayerMovement::RegisterFields(engine::TypeBuilder<PlayerMovement>& t) {
       .Field("sideWaysMoveSpeed", &PlayerMovement::sideWaysMoveSpeed)
       .Field("maxSidewaysMovementSpeed", &PlayerMovement::maxSidewaysMovementSpeed)
       .Field("maxSidewaysXMovementAmount", &PlayerMovement::maxSidewaysXMovementAmount)
-      .Field("minSidewaysXMovementAmount", &PlayerMovement::minSidewaysXMovementAmount);
+      .Field("minSidewaysXMovementAmount", &PlayerMovement::minSidewaysXMovementAmount)
+      .Field("handHalfWidth", &PlayerMovement::handHalfWidth);
 }
 
 void PlayerMovement::Start() {
@@ -65,18 +71,52 @@ void PlayerMovement::HandleInput(const engine::Finger& finger) {
 }
 
 void PlayerMovement::Steer(const engine::Finger& finger) {
-  float step = finger.screenDelta.x * sideWaysMoveSpeed * time().deltaTime();
+  float step = finger.screenDelta.x * UnitsPerPixel();
   step = glm::clamp(step, -maxSidewaysMovementSpeed, maxSidewaysMovementSpeed);
   glm::vec3 position = transform().position();
+  const auto [low, high] = SteeringBand();
   float x = position.x + step;
-  // Lower bound first, so crossed bounds resolve to the lower one.
-  if (x < minSidewaysXMovementAmount) {
-    x = minSidewaysXMovementAmount;
-  } else if (x > maxSidewaysXMovementAmount) {
-    x = maxSidewaysXMovementAmount;
+  // Lower bound first, so crossed bounds resolve as the designer's always have.
+  if (x < low) {
+    x = low;
+  } else if (x > high) {
+    x = high;
   }
   position.x = x;
   transform().SetPosition(position);
+}
+
+float PlayerMovement::UnitsPerPixel() const {
+  const int width = world().settings().screenWidth;
+  return width > 0 ? sideWaysMoveSpeed / static_cast<float>(width) : 0.0f;
+}
+
+std::pair<float, float> PlayerMovement::SteeringBand() const {
+  if (!_edgesFound) FindEdges();
+  float low = minSidewaysXMovementAmount;
+  float high = maxSidewaysXMovementAmount;
+  if (_hasLeftEdge) low = std::max(low, _leftEdge + handHalfWidth);
+  if (_hasRightEdge) high = std::min(high, _rightEdge - handHalfWidth);
+  return {low, high};
+}
+
+void PlayerMovement::FindEdges() const {
+  _edgesFound = true;
+  _hasLeftEdge = _hasRightEdge = false;
+  std::vector<TrackEdge*> edges;
+  world().FindObjectsByType<TrackEdge>(edges);
+  // Rails left of the band's middle hold the hand back on the left, the others on the right.
+  const float middle = 0.5f * (minSidewaysXMovementAmount + maxSidewaysXMovementAmount);
+  for (const TrackEdge* edge : edges) {
+    const engine::Bounds box = edge->WorldBounds();
+    if (box.center.x < middle) {
+      _leftEdge = _hasLeftEdge ? std::max(_leftEdge, box.max().x) : box.max().x;
+      _hasLeftEdge = true;
+    } else {
+      _rightEdge = _hasRightEdge ? std::min(_rightEdge, box.min().x) : box.min().x;
+      _hasRightEdge = true;
+    }
+  }
 }
 
 void PlayerMovement::Aim(const engine::Finger& finger) {
@@ -93,5 +133,6 @@ void PlayerMovement::Aim(const engine::Finger& finger) {
 }
 
 void PlayerMovement::ResetOnGameStart() {
+  _edgesFound = false;  // a new level: its rails are looked up at its first steer
   transform().SetPosition(glm::vec3(0.0f));
 }

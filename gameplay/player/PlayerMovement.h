@@ -1,7 +1,16 @@
 #pragma once
 // PlayerMovement: runs the hand forward along world +z while a game runs, steers it sideways by
-// the fingers' horizontal drag within [minSidewaysXMovementAmount, maxSidewaysXMovementAmount],
-// and at the level end turns it to face what the finger points at on the aim layer.
+// the fingers' horizontal drag within the steering band, and at the level end turns it to face
+// what the finger points at on the aim layer.
+//
+// Steering reads the drag as a share of the screen's width and ignores the frame time: a phone
+// player moves a thumb across the glass, so the same swipe must move the hand the same way at any
+// frame rate and on any screen. `sideWaysMoveSpeed` is thus world units per screen width of drag.
+//
+// The band is [minSidewaysXMovementAmount, maxSidewaysXMovementAmount], narrowed so that the hand
+// (`handHalfWidth` either side of its x) stays inside the placed level's rails (TrackEdge).
+#include <utility>
+
 #include "engine/assets/Registry.h"
 #include "engine/input/Finger.h"
 #include "engine/scene/Component.h"
@@ -22,14 +31,16 @@ class PlayerMovement : public engine::Component {
   // Designer-set fields.
   /// Forward speed, world units per second.
   float moveSpeed = 5.0f;
-  /// World units per pixel of horizontal drag per second of frame time.
-  float sideWaysMoveSpeed = 2.0f;
+  /// World units per screen width of horizontal drag.
+  float sideWaysMoveSpeed = 9.0f;
   /// Largest sideways step one finger event may apply, world units, either way.
   float maxSidewaysMovementSpeed = 3.0f;
   /// Upper bound of the player's world x.
   float maxSidewaysXMovementAmount = 3.0f;
   /// Lower bound of the player's world x (a signed coordinate: a left bound is negative).
   float minSidewaysXMovementAmount = 3.0f;
+  /// Half the hand's visible width, world units: how far inside a rail its x must stay.
+  float handHalfWidth = 0.5f;
 
   static void RegisterFields(engine::TypeBuilder<PlayerMovement>& t);
 
@@ -39,6 +50,12 @@ class PlayerMovement : public engine::Component {
   /// Handler of the hub's OnNewLevelLoaded: the player back at the world origin, rotation kept.
   void ResetOnGameStart();
 
+  /// World units the hand moves per pixel of horizontal drag on the current screen.
+  float UnitsPerPixel() const;
+  /// The lower and upper bound of the hand's x on the placed level: the designer's bounds,
+  /// narrowed by the rails. They cross where the track is narrower than the hand.
+  std::pair<float, float> SteeringBand() const;
+
  protected:
   void Start() override;
   void Update() override;
@@ -47,7 +64,14 @@ class PlayerMovement : public engine::Component {
   bool IsRunning() const;
   void Steer(const engine::Finger& finger);
   void Aim(const engine::Finger& finger);
+  void FindEdges() const;
 
   engine::Ref<Core::Managers::CoreManager> _coreManager;
   engine::Ref<PlayerStateController> _playerStateController;
+  // The placed level's rails, looked up once per level: inner faces in world x, or none.
+  mutable bool _edgesFound = false;
+  mutable float _leftEdge = 0.0f;
+  mutable float _rightEdge = 0.0f;
+  mutable bool _hasLeftEdge = false;
+  mutable bool _hasRightEdge = false;
 };

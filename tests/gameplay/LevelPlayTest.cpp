@@ -133,7 +133,7 @@ class LevelPlayTest : public ::testing::Test {
   /// Drags one finger sideways, a frame at a time, until the hand stands at world x `x`.
   bool SteerTo(float x) {
     auto& input = world.Service<engine::InputSystem>();
-    const float unitsPerPixel = player->GetComponent<PlayerMovement>()->sideWaysMoveSpeed * kFrame;
+    const float unitsPerPixel = player->GetComponent<PlayerMovement>()->UnitsPerPixel();
     glm::vec2 at = kTouch;
     input.Enqueue({.kind = engine::InputEventKind::FingerDown, .index = 0, .position = at});
     world.Step(kFrame);

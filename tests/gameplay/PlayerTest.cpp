@@ -2,6 +2,8 @@
 // and the reset on a new level.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -17,10 +19,13 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/Log.h"
 #include "engine/fx/Animator.h"
+#include "engine/fx/MeshLibrary.h"
+#include "engine/fx/MeshRenderer.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/TouchInput.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/scene/World.h"
+#include "gameplay/level/TrackEdge.h"
 #include "gameplay/nails/NailTypes.h"
 #include "gameplay/player/NailShooter.h"
 #include "gameplay/player/PlayerAnimationController.h"
@@ -127,18 +132,18 @@ TEST_F(PlayerTest, HandRunsForwardOnlyWhileRunningInAStartedGame) {
   EXPECT_EQ(position(), stopped) << "a lost game stops running and steering at once";
 }
 
-TEST_F(PlayerTest, DragSteersByDeltaTimesSpeedWithinStepAndBounds) {
+TEST_F(PlayerTest, DragSteersByScreenShareTimesSpeedWithinStepAndBounds) {
   struct Case {
     const char* name;
     float startX, dx, expectedX;
   };
-  // Step = dx × 2 × 1/60, cut to ±3, then to the x bounds -4..4.
+  // Step = dx / 540 px × 9, cut to ±3, then to the x bounds -4..4.
   const Case cases[] = {
-      {"small step", 0.0f, 30.0f, 1.0f},
-      {"step limit cuts 3.33 to 3", 0.0f, 100.0f, 3.0f},
-      {"step limit to the left", 0.0f, -100.0f, -3.0f},
-      {"upper bound", 2.0f, 100.0f, 4.0f},
-      {"lower bound", -2.0f, -100.0f, -4.0f},
+      {"small step", 0.0f, 30.0f, 0.5f},
+      {"step limit cuts 3.33 to 3", 0.0f, 200.0f, 3.0f},
+      {"step limit to the left", 0.0f, -200.0f, -3.0f},
+      {"upper bound", 2.0f, 200.0f, 4.0f},
+      {"lower bound", -2.0f, -200.0f, -4.0f},
   };
   StartGame();
   for (const Case& c : cases) {
@@ -149,6 +154,72 @@ TEST_F(PlayerTest, DragSteersByDeltaTimesSpeedWithinStepAndBounds) {
     EXPECT_NEAR(position().x, c.expectedX, 1e-4f);
     EXPECT_EQ(position().y, y);
   }
+}
+
+TEST_F(PlayerTest, TheSameSwipeMovesTheHandAlikeAtAnyFrameRateAndScreenWidth) {
+  struct Case {
+    int fps, screenWidth;
+  };
+  const Case cases[] = {{30, 540}, {60, 540}, {120, 540}, {30, 1080}, {60, 1080}, {120, 1080}};
+  // A quarter of the screen's width in half a second, then held still.
+  constexpr float kShare = 0.25f;
+  constexpr float kSeconds = 0.5f;
+  StartGame();
+  auto& input = world.Service<engine::InputSystem>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fps << " fps, " << c.screenWidth << " px wide");
+    world.settings().screenWidth = c.screenWidth;
+    SetX(0.0f);
+    const float dt = 1.0f / static_cast<float>(c.fps);
+    const int frames = static_cast<int>(std::lround(kSeconds * static_cast<float>(c.fps)));
+    const float width = static_cast<float>(c.screenWidth);
+    const glm::vec2 from{0.3f * width, 400.0f};
+    input.Enqueue({.kind = engine::InputEventKind::FingerDown, .index = 0, .position = from});
+    world.Step(dt);
+    glm::vec2 at = from;
+    for (int i = 1; i <= frames; ++i) {
+      at.x = from.x + kShare * width * static_cast<float>(i) / static_cast<float>(frames);
+      input.Enqueue({.kind = engine::InputEventKind::FingerMove, .index = 0, .position = at});
+      world.Step(dt);
+    }
+    for (int i = 0; i < 5; ++i)
+      world.Step(dt);  // held still: no drift
+    input.Enqueue({.kind = engine::InputEventKind::FingerUp, .index = 0, .position = at});
+    world.Step(dt);
+    const float expected = kShare * movement->sideWaysMoveSpeed;
+    EXPECT_NEAR(position().x, expected, 0.02f * expected);
+  }
+}
+
+TEST_F(PlayerTest, RailsKeepTheWholeHandOnTheTrack) {
+  // Rails 0.25 wide centred at ±3 (inner faces at ±2.875), as the shipped levels have them.
+  for (float x : {-3.0f, 3.0f}) {
+    engine::SceneObject& rail = world.CreateObject(x < 0 ? "EdgeL" : "EdgeR");
+    rail.transform().SetPosition({x, 0.05f, 50.0f});
+    rail.transform().SetLocalScale({0.25f, 0.3f, 100.0f});
+    rail.AddComponent<engine::MeshRenderer>()->mesh =
+        world.Service<engine::MeshLibrary>().Builtin("cube");
+    rail.AddComponent<TrackEdge>();
+  }
+  movement->handHalfWidth = 0.6f;
+  const auto [low, high] = movement->SteeringBand();
+  EXPECT_NEAR(low, -2.275f, 1e-4f);
+  EXPECT_NEAR(high, 2.275f, 1e-4f);
+  StartGame();
+  for (float dx : {400.0f, -400.0f}) {
+    SetX(0.0f);
+    Drag(dx);
+    EXPECT_NEAR(std::abs(position().x), 2.275f, 1e-4f) << dx;
+  }
+
+  // A narrower designer bound still wins; without rails only the designer's bounds hold.
+  movement->maxSidewaysXMovementAmount = 1.0f;
+  EXPECT_NEAR(movement->SteeringBand().second, 1.0f, 1e-6f);
+  movement->maxSidewaysXMovementAmount = 4.0f;
+  for (const char* rail : {"EdgeL", "EdgeR"})
+    world.DestroyNow(*world.FindObject(rail));
+  movement->ResetOnGameStart();  // a new level: its rails are looked up again
+  EXPECT_EQ(movement->SteeringBand(), std::make_pair(-4.0f, 4.0f));
 }
 
 TEST_F(PlayerTest, EqualBoundsPinEverySteeringStepToThem) {
@@ -252,7 +323,7 @@ TEST(PlayerDataTest, APlayerObjectFromAFileCarriesItsDesignerFields) {
       { "type": "PlayerStateController" },
       { "type": "PlayerMovement", "moveSpeed": 7, "sideWaysMoveSpeed": 1.5,
         "maxSidewaysMovementSpeed": 2, "maxSidewaysXMovementAmount": 4,
-        "minSidewaysXMovementAmount": -4 },
+        "minSidewaysXMovementAmount": -4, "handHalfWidth": 0.7 },
       { "type": "NailShooter", "spawnPos": ["Hand/Tip0", "Hand/Tip1"], "nailGrowTime": 0.3,
         "timeBetweenFullGrowAndShoot": 0.4, "fireRateMultiplier": 0.8, "fingerScale": 1.2,
         "shootHand": "Hand", "backMultiplier": 0.5 },
@@ -272,6 +343,7 @@ TEST(PlayerDataTest, APlayerObjectFromAFileCarriesItsDesignerFields) {
   EXPECT_EQ(movement->moveSpeed, 7.0f);
   EXPECT_EQ(movement->sideWaysMoveSpeed, 1.5f);
   EXPECT_EQ(movement->maxSidewaysMovementSpeed, 2.0f);
+  EXPECT_EQ(movement->handHalfWidth, 0.7f);
   EXPECT_EQ(movement->minSidewaysXMovementAmount, -4.0f);
   EXPECT_EQ(movement->maxSidewaysXMovementAmount, 4.0f);
   const auto* shooter = object->GetComponent<NailShooter>();
