@@ -38,6 +38,16 @@ void CameraManager::OnDestroy() {
   hub->OnNewLevelLoaded.Remove<&CameraManager::NewLevelLoaded>(this);
 }
 
+void CameraManager::NewLevelLoaded() {
+  SetCameraStatus(CameraStatus::StartCamera);
+  // A placed level puts the player back at the start: a blend from where the last level ended
+  // would swing across the track. Every rig goes straight to its new goal and the view cuts.
+  for (const VirtualCamera& entry : virtualCameras) {
+    if (entry.camera) entry.camera->ResetDamping();
+  }
+  if (brain) brain->CutToLive();
+}
+
 void CameraManager::SetCameraStatus(CameraStatus status) {
   for (std::size_t i = 0; i < virtualCameras.size(); ++i) {
     const VirtualCamera& entry = virtualCameras[i];

@@ -77,7 +77,7 @@ class CameraManager : public Core::Singleton<CameraManager> {
   void GameStarted() { SetCameraStatus(CameraStatus::InGameCamera); }
   void GameWin() { SetCameraStatus(CameraStatus::WinCamera); }
   void GameLost() { SetCameraStatus(CameraStatus::LostCamera); }
-  void NewLevelLoaded() { SetCameraStatus(CameraStatus::StartCamera); }
+  void NewLevelLoaded();
 
   CameraStatus _currentStatus = CameraStatus::StartCamera;
   engine::Ref<engine::Camera> _mainCamera;

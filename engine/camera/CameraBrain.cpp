@@ -69,6 +69,11 @@ void CameraBrain::UpdateBrain(CameraSystem& system, VirtualCamera* best) {
 
   VirtualCamera* previous = _live.Get();
   const bool changed = best != previous || (best == nullptr && _hadLive);
+  const bool cut = _cutNext && best != nullptr;
+  if (cut) {
+    _cutNext = false;
+    _blending = false;
+  }
   if (changed) {
     CameraBlend blend = defaultBlend;
     if (!(blend.time >= 0.0f) || !std::isfinite(blend.time)) {
@@ -81,8 +86,8 @@ void CameraBrain::UpdateBrain(CameraSystem& system, VirtualCamera* best) {
     } else {
       _reportedBadBlend = false;
     }
-    const bool blends = best != nullptr && _hasOutput && blend.style != CameraBlend::Style::Cut &&
-                        blend.time > 0.0f;
+    const bool blends = !cut && best != nullptr && _hasOutput &&
+                        blend.style != CameraBlend::Style::Cut && blend.time > 0.0f;
     if (blends) {
       // An interrupted blend, or a live camera that has gone: start from what is on screen.
       _blendFrom = !_blending && previous != nullptr ? Ref<VirtualCamera>(previous) : nullptr;

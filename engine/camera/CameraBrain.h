@@ -7,7 +7,8 @@
 // from the view on screen at that moment, frozen. The frame of the change shows the old view
 // (no time has passed in the new state yet); the blend ends exactly on the new rig's pose. The
 // first live camera, and any change with a Cut or a zero time, is taken at once. With no virtual
-// camera enabled the camera stays where it was.
+// camera enabled the camera stays where it was. CutToLive makes the next update take the winner
+// at once whatever the blend settings (for a scene that has just been put somewhere else).
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/Event.h"
 #include "engine/scene/Component.h"
@@ -41,6 +42,9 @@ class CameraBrain : public Component {
   bool isBlending() const { return _blending; }
   /// 0..1 through the current blend before easing; 1 when not blending.
   float blendProgress() const;
+  /// The next camera update that has a winner shows it at once: a running blend ends and a
+  /// change of live camera cuts. Call it in the frame the change is made.
+  void CutToLive() { _cutNext = true; }
 
  protected:
   void OnEnable() override;
@@ -55,6 +59,7 @@ class CameraBrain : public Component {
   bool _hadLive = false;  // tells a destroyed live camera (empty Ref) from none
 
   bool _blending = false;
+  bool _cutNext = false;
   Ref<VirtualCamera> _blendFrom;  // empty: blend from _fromPose as it is
   CameraPose _fromPose;
   CameraBlend _blend;  // the settings the running blend began with

@@ -128,6 +128,36 @@ TEST_F(CameraManagerTest, PhaseFollowsTheHubEventsThroughALevelCycle) {
   }
 }
 
+TEST_F(CameraManagerTest, ANewLevelCutsToTheStartViewWhileGameChangesBlend) {
+  // Rigs on a player that ends its level far down the track; the lost rig lags behind it.
+  engine::SceneObject& player = world.CreateObject("Player");
+  for (engine::VirtualCamera* rig : {start, inGame, win, lost})
+    rig->follow = &player;
+  start->followOffset = {0, 3, 4};
+  inGame->followOffset = {0, 5, -7};
+  lost->followOffset = {0, 8, -13};
+  lost->positionDamping = glm::vec3(0.8f);
+  brain->defaultBlend = {engine::CameraBlend::Style::EaseInOut, 1.0f};
+  Frames(1);
+  core->StartGame();
+  Frames(1);
+  EXPECT_TRUE(brain->isBlending()) << "the game start blends as set";
+  player.transform().SetPosition({2, 0, 60});
+  Frames(90);
+  core->LostGame();
+  Frames(3);
+  ASSERT_TRUE(brain->isBlending()) << "the lost view blends in";
+
+  // Retry: the level is placed anew and the player is back at the origin in the same frame.
+  player.transform().SetPosition(glm::vec3(0.0f));
+  hub->OnNewLevelLoaded.Raise();
+  Frames(1);
+  EXPECT_EQ(brain->liveCamera(), start);
+  EXPECT_FALSE(brain->isBlending());
+  EXPECT_EQ(camera->transform().position(), glm::vec3(0, 3, 4));
+  EXPECT_EQ(lost->transform().position(), glm::vec3(0, 8, -13)) << "rigs drop their lag";
+}
+
 TEST_F(CameraManagerTest, SharedStatusRaisesAllItsCamerasAndNoneLowersEveryCamera) {
   engine::VirtualCamera* secondWin = Rig("Win 2");
   manager->virtualCameras.push_back({CameraStatus::WinCamera, secondWin});

@@ -208,6 +208,35 @@ TEST_F(CameraBrainTest, InterruptedBlendContinuesFromTheViewOnScreen) {
   EXPECT_EQ(cameraPosition(), glm::vec3(0, 0, 8));
 }
 
+TEST_F(CameraBrainTest, CutToLiveTakesTheWinnerAtOnceAndLaterChangesBlendAgain) {
+  brain->defaultBlend = {CameraBlend::Style::Linear, 2.0f};
+  Rig("a", 10, {0, 0, 0});
+  VirtualCamera* b = Rig("b", 1, {8, 0, 0});
+  VirtualCamera* c = Rig("c", 1, {0, 0, 8});
+  Frames(1);
+
+  // A change asked to cut shows the new rig in the frame of the change.
+  b->priority = 20;
+  brain->CutToLive();
+  Frames(1);
+  EXPECT_FALSE(brain->isBlending());
+  EXPECT_EQ(cameraPosition(), glm::vec3(8, 0, 0));
+
+  // A running blend asked to cut ends on its rig.
+  c->priority = 30;
+  Frames(2);
+  ASSERT_TRUE(brain->isBlending());
+  brain->CutToLive();
+  Frames(1);
+  EXPECT_FALSE(brain->isBlending());
+  EXPECT_EQ(cameraPosition(), glm::vec3(0, 0, 8));
+
+  // The cut is spent: the next change blends as set.
+  b->priority = 40;
+  Frames(5);
+  EXPECT_TRUE(Near(cameraPosition(), {4, 0, 4}, 1e-4f));
+}
+
 TEST_F(CameraBrainTest, OutgoingRigKeepsFollowingItsTargetDuringTheBlend) {
   brain->defaultBlend = {CameraBlend::Style::Linear, 2.0f};
   SceneObject& runner = world.CreateObject("runner");

@@ -25,6 +25,7 @@
 #include "engine/assets/SceneManager.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraBrain.h"
+#include "engine/camera/VirtualCamera.h"
 #include "engine/core/Log.h"
 #include "engine/fx/Animator.h"
 #include "engine/input/InputSystem.h"
@@ -376,6 +377,15 @@ TEST_F(ShippedScenes, NextAfterAWinPlaysTheNextLevelAndRetryAfterALossReplaysIt)
   EXPECT_EQ(core->Level(), 0);
   EXPECT_EQ(LevelName(), first);
   EXPECT_EQ(world.FindObject("Player")->transform().position(), glm::vec3(0.0f));
+  // The view is the start view at once, not a swing from where the hand was lost.
+  const engine::Camera* camera = engine::Camera::main(world);
+  ASSERT_NE(camera, nullptr);
+  const auto* brain = camera->GetComponent<engine::CameraBrain>();
+  ASSERT_NE(brain, nullptr);
+  EXPECT_FALSE(brain->isBlending());
+  EXPECT_EQ(brain->liveCamera(),
+            Find("Cameras", "StartCamera")->GetComponent<engine::VirtualCamera>());
+  EXPECT_EQ(camera->transform().position(), brain->liveCamera()->transform().position());
   Tap(away);
   EXPECT_TRUE(core->IsGameStarted()) << "the retried level starts on a tap";
 
