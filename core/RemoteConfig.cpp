@@ -1,5 +1,7 @@
 #include "core/RemoteConfig.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "core/VantorSettings.h"
@@ -12,6 +14,28 @@ void RemoteConfig::RegisterFields(engine::TypeBuilder<RemoteConfig>& t) {
       .Field("mainSceneIndex", &RemoteConfig::mainSceneIndex)
       .Field("minimumWaitDuration", &RemoteConfig::minimumWaitDuration)
       .Field("showDebugLogs", &RemoteConfig::showDebugLogs);
+}
+
+namespace {
+// The bar's ceiling while a step is still open: the fetch may wait on the network, the load on
+// the build of the main scene.
+constexpr float kShareBeforeFetch = 0.3f;
+constexpr float kShareBeforeLoad = 0.9f;
+}  // namespace
+
+float LoadingProgress(double elapsedSeconds, float minimumWaitSeconds, bool fetched, bool loaded) {
+  const float timeShare =
+      minimumWaitSeconds > 0.0f
+          ? static_cast<float>(std::clamp(elapsedSeconds / minimumWaitSeconds, 0.0, 1.0))
+          : 1.0f;
+  const float ceiling = !fetched ? kShareBeforeFetch : !loaded ? kShareBeforeLoad : 1.0f;
+  return std::min(timeShare, ceiling);
+}
+
+float RemoteConfig::LoadingProgress() const {
+  const bool loaded = increaseSceneOnLoad && _mainLoad && _mainLoad->isDone();
+  return ::LoadingProgress(time().timeAsDouble() - _startupTime, minimumWaitDuration, isDataReady,
+                           loaded);
 }
 
 engine::RemoteSettings& RemoteConfig::service() const {
@@ -58,6 +82,7 @@ engine::Routine RemoteConfig::LoadMainScene() {
   const int loadingIndex = active != nullptr ? active->buildIndex() : -1;
   const engine::AsyncOperation load =
       scenes.LoadSceneAsync(mainSceneIndex, engine::LoadSceneMode::Additive);
+  _mainLoad = load;
   while (time().timeAsDouble() - _startupTime < static_cast<double>(minimumWaitDuration)) {
     co_await engine::NextFrame();
   }

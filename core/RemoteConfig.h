@@ -12,8 +12,14 @@
 #include "core/IStats.h"
 #include "core/Singleton.h"
 #include "engine/assets/Registry.h"
+#include "engine/assets/SceneManager.h"
 #include "engine/scene/Routine.h"
 #include "engine/services/RemoteSettings.h"
+
+/// How far the loading scene is through its wait, 0..1: the share of the minimum wait that has
+/// passed, held below the steps still open (the fetch, then the main scene's load), so the bar is
+/// full exactly when the loading scene can go. Never falls as time passes.
+float LoadingProgress(double elapsedSeconds, float minimumWaitSeconds, bool fetched, bool loaded);
 
 class RemoteConfig : public Core::Singleton<RemoteConfig>, public Core::Interfaces::IStats {
  public:
@@ -41,6 +47,9 @@ class RemoteConfig : public Core::Singleton<RemoteConfig>, public Core::Interfac
   glm::vec3 GetVector3(std::string_view key, glm::vec3 defaultValue) const;
   std::optional<std::string> GetStats() override;
 
+  /// LoadingProgress of this start-up (the main scene counts as loaded only when it is asked for).
+  float LoadingProgress() const;
+
   static void RegisterFields(engine::TypeBuilder<RemoteConfig>& t);
 
  protected:
@@ -57,5 +66,6 @@ class RemoteConfig : public Core::Singleton<RemoteConfig>, public Core::Interfac
   void StopListening();
 
   double _startupTime = 0.0;
+  std::optional<engine::AsyncOperation> _mainLoad;
   bool _listening = false;
 };

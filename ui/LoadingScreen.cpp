@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "core/RemoteConfig.h"
 #include "engine/assets/Registry.h"
 #include "engine/core/Time.h"
 
 namespace UI {
 
 void LoadingScreen::RegisterFields(engine::TypeBuilder<LoadingScreen>& t) {
-  t.Field("fadeDuration", &LoadingScreen::fadeDuration);
+  t.Field("fadeDuration", &LoadingScreen::fadeDuration)
+      .Field("progressFill", &LoadingScreen::progressFill);
 }
 
 void LoadingScreen::Start() {
@@ -16,6 +18,14 @@ void LoadingScreen::Start() {
   sceneObject().GetComponentsInChildren<engine::UIGraphic>(found);
   _graphics.assign(found.begin(), found.end());
   SetAlpha(1.0f);
+  Update();  // the first frame already shows where the start-up stands
+}
+
+void LoadingScreen::Update() {
+  engine::UIRect* fill = progressFill.Get();
+  const RemoteConfig* config = RemoteConfig::Instance();
+  if (fill == nullptr || config == nullptr) return;
+  fill->anchorMax.x = fill->anchorMin.x + (1.0f - fill->anchorMin.x) * config->LoadingProgress();
 }
 
 void LoadingScreen::SetAlpha(float alpha) {

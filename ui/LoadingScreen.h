@@ -6,12 +6,16 @@
 // repeated call does nothing. A fade takes `fadeDuration` unscaled seconds (the overlay must move
 // even with the game clock stopped); 0 or less changes the alpha at once. A fade that starts
 // while the other still runs takes over from the alpha reached.
+//
+// While it is up, `progressFill` (a bar's fill, anchored on its left) is stretched to the
+// start-up's progress every frame, so the bar shows the real wait rather than a still picture.
 #include <vector>
 
 #include "core/Singleton.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Routine.h"
 #include "engine/ui/UIGraphic.h"
+#include "engine/ui/UIRect.h"
 
 namespace engine {
 template <class C>
@@ -25,6 +29,8 @@ class LoadingScreen : public Core::Singleton<LoadingScreen> {
   // Designer-set fields.
   /// Seconds (unscaled) that FadeIn and FadeOut take.
   float fadeDuration = 0.0f;
+  /// The bar's fill; its right anchor follows the start-up's progress (none: no bar).
+  engine::Ref<engine::UIRect> progressFill;
 
   /// Sets the alpha (0..1) of every collected graphic, keeping its red, green and blue.
   void SetAlpha(float alpha);
@@ -39,6 +45,7 @@ class LoadingScreen : public Core::Singleton<LoadingScreen> {
 
  protected:
   void Start() override;
+  void Update() override;
 
  private:
   void FadeTo(float alpha);

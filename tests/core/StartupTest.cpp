@@ -204,14 +204,47 @@ TEST_F(StartupTest, TheLoadingSceneStaysForTheMinimumWait) {
   SetMinimumWait(4.5f);
   Boot("");
   const float step = 0.1f;
-  while (world->time().time() < 4.35f)
+  float progress = 0.0f;
+  while (world->time().time() < 4.35f) {
     world->Step(step);
+    EXPECT_GE(Remote().LoadingProgress(), progress) << "at " << world->time().time();
+    progress = Remote().LoadingProgress();
+  }
+  // The wait counts from the first frame's start-up.
+  EXPECT_NEAR(progress, (world->time().time() - step) / 4.5f, 1e-3f) << "the bar follows the wait";
   EXPECT_NE(world->FindSceneByBuildIndex(1), nullptr);  // loaded at once, next to it
   EXPECT_NE(world->FindSceneByBuildIndex(0), nullptr);
   world->Step(step);  // 4.45
   EXPECT_NE(world->FindSceneByBuildIndex(0), nullptr);
   world->Step(step);  // 4.55: the routine asks for the unload; it is gone at the frame's end
   EXPECT_EQ(world->FindSceneByBuildIndex(0), nullptr);
+  EXPECT_EQ(Remote().LoadingProgress(), 1.0f);
+}
+
+TEST(LoadingProgressTest, FollowsTheWaitBelowTheStepsStillOpen) {
+  struct Case {
+    const char* name;
+    double elapsed;
+    float wait;
+    bool fetched, loaded;
+    float expected;
+  };
+  const Case cases[] = {
+      {"start", 0.0, 4.5f, true, true, 0.0f},
+      {"halfway", 2.25, 4.5f, true, true, 0.5f},
+      {"wait over", 4.5, 4.5f, true, true, 1.0f},
+      {"long after", 9.0, 4.5f, true, true, 1.0f},
+      {"clock before start-up", -1.0, 4.5f, true, true, 0.0f},
+      {"fetch open, early", 0.9, 4.5f, false, false, 0.2f},
+      {"fetch open, held", 4.0, 4.5f, false, false, 0.3f},
+      {"load open, held", 6.0, 4.5f, true, false, 0.9f},
+      {"no wait, all done", 1.0, 0.0f, true, true, 1.0f},
+      {"no wait, load open", 1.0, 0.0f, true, false, 0.9f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(LoadingProgress(c.elapsed, c.wait, c.fetched, c.loaded), c.expected, 1e-6f);
+  }
 }
 
 TEST_F(StartupTest, ALateFetchUnloadsTheLoadingSceneOnceTheMainSceneIsIn) {

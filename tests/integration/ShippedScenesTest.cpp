@@ -20,6 +20,7 @@
 #include "core/CoreTypes.h"
 #include "core/LevelData.h"
 #include "core/LevelManager.h"
+#include "core/RemoteConfig.h"
 #include "engine/EngineTypes.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/SceneManager.h"
@@ -35,6 +36,7 @@
 #include "engine/services/RemoteSettings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIButton.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/UIText.h"
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/nails/FingerNail.h"
@@ -353,6 +355,31 @@ TEST_F(ShippedScenes, AFingerLayerBlendedOpenStraightensItsCurledFinger) {
     world.Step(kFrame);
   EXPECT_LT(bend(middle), 0.5f) << "the middle finger opened";
   EXPECT_NEAR(bend(ring), curled, 0.5f) << "the ring finger waits for its layer";
+  EXPECT_EQ(Faults(), "");
+}
+
+TEST_F(ShippedScenes, TheLoadingBarFillsWithTheWaitAndIsFullAsTheLoadingSceneGoes) {
+  auto& scenes = world.Service<engine::SceneManager>();
+  scenes.SetBuildScenes(BuildScenes());
+  ASSERT_NE(scenes.LoadScene(0), nullptr);
+  world.Step(kFrame);
+  auto* fill = Find("LoadingCanvas", "ProgressTrack/Fill")->GetComponent<engine::UIRect>();
+  auto* remote = RemoteConfig::Instance();
+  ASSERT_TRUE(fill && remote);
+  const float wait = remote->minimumWaitDuration;
+  float last = fill->anchorMax.x;
+  EXPECT_LT(last, 0.05f) << "empty at start-up";
+  while (world.FindSceneByBuildIndex(0) != nullptr && world.time().time() < wait + 1.0f) {
+    const float t = static_cast<float>(world.time().time());
+    EXPECT_GE(fill->anchorMax.x, last) << "at " << t;
+    last = fill->anchorMax.x;
+    if (t > 0.1f) {
+      EXPECT_NEAR(last, std::min(t / wait, 1.0f), 0.02f) << "at " << t;
+    }
+    world.Step(kFrame);
+  }
+  EXPECT_EQ(world.FindSceneByBuildIndex(0), nullptr);
+  EXPECT_GT(last, 0.98f) << "full as the loading scene goes";
   EXPECT_EQ(Faults(), "");
 }
 
