@@ -141,6 +141,12 @@ void BalloonPops::RefreshLook() {
 
 void BalloonPops::Pop() {
   _popped = true;
+  // The last burst outlives the balloon: it leaves with the level and ends itself.
+  if (engine::ParticleSystem* burst = popParticle.Get();
+      burst != nullptr && &burst->sceneObject() != &sceneObject() && burst->isAlive()) {
+    burst->stopAction = engine::ParticleStopAction::Destroy;
+    AdoptIntoLevel(burst->sceneObject());
+  }
   if (engine::SceneObject* drop = objectToDrop.Get()) {
     drop->SetActive(true);
     AdoptIntoLevel(*drop);
@@ -155,7 +161,7 @@ void BalloonPops::Pop() {
 void BalloonPops::PlayHitParticle(const glm::vec3& positionToPLay) {
   if (!_canPlayHitParticle) return;
   _canPlayHitParticle = false;
-  PlayParticleCopy(world(), hitParticle, positionToPLay);
+  _hitCopies.Play(world(), hitParticle, positionToPLay);
   engine::Tween::DelayedCall(
       *this, hitParticleTimer, [this] { _canPlayHitParticle = true; }, true);
 }

@@ -14,6 +14,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/ui/WorldText.h"
+#include "gameplay/level/LevelEffects.h"
 
 namespace Managers {
 class HapticManager;
@@ -67,6 +68,7 @@ class BalloonPops : public engine::Component {
 
   engine::Ref<engine::MeshRenderer> _renderer;
   engine::Ref<Managers::HapticManager> _hapticManager;
+  EffectCopies _hitCopies;
   bool _canPlayHitParticle = true;
   bool _popped = false;
 };

@@ -25,6 +25,7 @@ void FatPusherGate::RegisterFields(engine::TypeBuilder<FatPusherGate>& t) {
   t.Field("yDownMovement", &FatPusherGate::yDownMovement);
   t.Field("hitParticle", &FatPusherGate::hitParticle);
   t.Field("hitParticleTimer", &FatPusherGate::hitParticleTimer);
+  t.Field("breakParticle", &FatPusherGate::breakParticle);
 }
 
 void FatPusherGate::Start() {
@@ -89,6 +90,7 @@ void FatPusherGate::Break() {
     ReturnNailToPool(*nail);
   }
   if (auto* box = GetComponent<engine::BoxCollider>()) box->SetEnabled(false);
+  _breakCopies.Play(world(), breakParticle, transform().position());
   if (pickup) {
     AdoptIntoLevel(pickup->sceneObject());
     engine::Tween::MoveY(pickup->transform(), kReleasedPickupHeight, kBreakSeconds);
@@ -107,7 +109,7 @@ void FatPusherGate::GetDamaged(int damage) {
 void FatPusherGate::PlayHitParticleAtPosition(const glm::vec3& positionToPLay) {
   if (!_canPlayHitParticle) return;
   _canPlayHitParticle = false;
-  PlayParticleCopy(world(), hitParticle, positionToPLay);
+  _hitCopies.Play(world(), hitParticle, positionToPLay);
   engine::Tween::DelayedCall(
       *this, hitParticleTimer, [this] { _canPlayHitParticle = true; }, true);
 }

@@ -12,6 +12,7 @@
 #include "engine/scene/Ref.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/WorldText.h"
+#include "gameplay/level/LevelEffects.h"
 #include "gameplay/nails/NailVisual.h"
 #include "gameplay/nails/VisualPickup.h"
 
@@ -43,6 +44,8 @@ class FatPusherGate : public engine::Component {
   const engine::ObjectTemplate* hitParticle = nullptr;
   /// Minimum real seconds between two hit particle copies.
   float hitParticleTimer = 0.2f;
+  /// Optional effect copied at the gate when it breaks.
+  const engine::ObjectTemplate* breakParticle = nullptr;
 
   /// Subtracts `damage` from health and refreshes the label; at 0 or less destroys the gate
   /// (without sinking the stack or releasing the pickup). For designer-bound responses.
@@ -70,6 +73,8 @@ class FatPusherGate : public engine::Component {
   int _maxHealth = 0;
   glm::vec3 _stackStart{0.0f};
   glm::vec3 _pickupStart{0.0f};
+  EffectCopies _hitCopies;
+  EffectCopies _breakCopies;
   bool _canPlayHitParticle = true;
   bool _breaking = false;
   engine::Ref<Managers::HapticManager> _hapticManager;

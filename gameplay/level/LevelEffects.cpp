@@ -1,11 +1,15 @@
 #include "gameplay/level/LevelEffects.h"
 
+#include <cstdint>
+#include <string>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "core/LevelManager.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/core/Log.h"
 #include "engine/fx/ParticleSystem.h"
+#include "engine/pool/ObjectPool.h"
 #include "engine/scene/SceneObject.h"
 
 engine::SceneObject* PlayParticleCopy(engine::World& world, const engine::ObjectTemplate* effect,
@@ -13,6 +17,23 @@ engine::SceneObject* PlayParticleCopy(engine::World& world, const engine::Object
   if (effect == nullptr) return nullptr;
   engine::SceneObject* copy =
       effect->Instantiate(world, nullptr, position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  if (copy == nullptr) return nullptr;
+  engine::ParticleSystem::PlayAll(*copy);
+  return copy;
+}
+
+engine::SceneObject* EffectCopies::Play(engine::World& world, const engine::ObjectTemplate* effect,
+                                        const glm::vec3& position) {
+  if (effect == nullptr) return nullptr;
+  if (_source != effect) {
+    _source = effect;
+    std::string name = !effect->path().empty() ? effect->path() : effect->name();
+    // A template made in code has no path; its address keeps its copies apart from others.
+    if (name.empty()) name = "effect@" + std::to_string(reinterpret_cast<std::uintptr_t>(effect));
+    _pool = engine::PoolTemplate{std::move(name),
+                                 [effect](engine::World& w) { return effect->Instantiate(w); }};
+  }
+  engine::SceneObject* copy = world.Service<engine::ObjectPool>().Spawn(_pool, position);
   if (copy == nullptr) return nullptr;
   engine::ParticleSystem::PlayAll(*copy);
   return copy;

@@ -6,6 +6,8 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/pool/PoolTemplate.h"
+
 namespace engine {
 class ObjectTemplate;
 class SceneObject;
@@ -16,6 +18,21 @@ class World;
 /// particle system in it. The copy ends by its own stop settings. nullptr when nothing was built.
 engine::SceneObject* PlayParticleCopy(engine::World& world, const engine::ObjectTemplate* effect,
                                       const glm::vec3& position);
+
+/// Copies of one effect template taken from the world's object pool, so a burst played again
+/// and again builds nothing once its copies are warm. Kept by the component that plays it; a
+/// copy goes back to the pool by the template's EffectReturn (without one it stays or ends by
+/// its own stop action).
+class EffectCopies {
+ public:
+  /// Like PlayParticleCopy, from the pool.
+  engine::SceneObject* Play(engine::World& world, const engine::ObjectTemplate* effect,
+                            const glm::vec3& position);
+
+ private:
+  const engine::ObjectTemplate* _source = nullptr;
+  engine::PoolTemplate _pool;
+};
 
 /// Moves `object` under the placed level (LevelManager.ActiveLevelObject), keeping its world
 /// position, so it vanishes with the level. Without a placed level it becomes a root of its

@@ -3,10 +3,14 @@
 #include "engine/assets/Registry.h"
 #include "gameplay/level/BallonUpgrade.h"
 #include "gameplay/level/BalloonPops.h"
+#include "gameplay/level/EffectReturn.h"
 #include "gameplay/level/FatPusherGate.h"
+#include "gameplay/level/FloatingText.h"
 #include "gameplay/level/GoodBadFeedbackGiver.h"
 #include "gameplay/level/HeadCollider.h"
 #include "gameplay/level/LevelEndBlock.h"
+#include "gameplay/level/LevelEndMultiplier.h"
+#include "gameplay/level/LevelReward.h"
 #include "gameplay/level/MoneyFlowController.h"
 #include "gameplay/level/MoneyObject.h"
 #include "gameplay/level/NoTemplateActionManager.h"
@@ -27,6 +31,10 @@ void RegisterLevelTypes(engine::Registry& registry) {
   registry.AddComponent<MoneyFlowController>("MoneyFlowController");
   registry.AddComponent<WinTrigger>("WinTrigger");
   registry.AddComponent<LevelEndBlock>("LevelEndBlock");
+  registry.AddComponent<LevelEndMultiplier>("LevelEndMultiplier");
+  registry.AddComponent<LevelReward>("LevelReward");
+  registry.AddComponent<EffectReturn>("EffectReturn");
+  registry.AddComponent<FloatingText>("FloatingText");
   registry.AddComponent<Obstacle>("Obstacle");
   registry.AddComponent<RingDoor>("RingDoor");
   registry.AddComponent<TrackEdge>("TrackEdge");

@@ -4,6 +4,7 @@
 #include "gameplay/nails/CollectibleNail.h"
 #include "gameplay/nails/DoorScript.h"
 #include "gameplay/nails/FingerNail.h"
+#include "gameplay/nails/NailLevelsReadout.h"
 #include "gameplay/nails/NailStylerController.h"
 #include "gameplay/nails/NailUpgradeManager.h"
 #include "gameplay/nails/NailVisualController.h"
@@ -16,6 +17,7 @@ void RegisterNailTypes(engine::Registry& registry) {
                                       {"color", "baseLayer", "layer1", "layer2"});
   // AddComponent picks up each class's RegisterFields.
   registry.AddComponent<NailUpgradeManager>("NailUpgradeManager");
+  registry.AddComponent<NailLevelsReadout>("NailLevelsReadout");
   registry.AddComponent<DoorScript>("DoorScript");
   registry.AddComponent<FingerNail>("FingerNail");
   registry.AddComponent<NailVisualController>("NailVisualController");
