@@ -5,6 +5,7 @@
 #include "gameplay/level/BalloonPops.h"
 #include "gameplay/level/EffectReturn.h"
 #include "gameplay/level/FatPusherGate.h"
+#include "gameplay/level/FeedbackParticles.h"
 #include "gameplay/level/FloatingText.h"
 #include "gameplay/level/GoodBadFeedbackGiver.h"
 #include "gameplay/level/HeadCollider.h"
@@ -35,6 +36,7 @@ void RegisterLevelTypes(engine::Registry& registry) {
   registry.AddComponent<LevelReward>("LevelReward");
   registry.AddComponent<EffectReturn>("EffectReturn");
   registry.AddComponent<FloatingText>("FloatingText");
+  registry.AddComponent<FeedbackParticles>("FeedbackParticles");
   registry.AddComponent<Obstacle>("Obstacle");
   registry.AddComponent<RingDoor>("RingDoor");
   registry.AddComponent<TrackEdge>("TrackEdge");

@@ -279,3 +279,22 @@ TEST_F(BalloonPopsTest, ABalloonTemplateLoadsWithItsReferencesAndSetsItselfUp) {
 }
 
 }  // namespace
+
+TEST_F(BalloonPopsTest, TheLastBurstOutlivesThePoppedBalloonAndThenEndsItself) {
+  BalloonPops& balloon = Balloon(1);
+  engine::Ref<engine::SceneObject> object = &balloon.sceneObject();
+  pop->looping = false;
+  pop->duration = 0.1f;
+  pop->startLifetime = 0.3f;
+  pop->bursts = {engine::ParticleBurst{}};
+  engine::Ref<engine::ParticleSystem> burst = pop;
+  Hit(balloon, ColliderOf(Nail(1)));
+  world.Step(kFrame);
+  EXPECT_FALSE(object) << "the balloon popped";
+  ASSERT_TRUE(burst) << "the burst went with the balloon";
+  EXPECT_GT(burst->particleCount(), 0);
+  EXPECT_EQ(burst->transform().parent(), &level->transform()) << "it leaves with the level";
+  for (int i = 0; i < 60 && burst; ++i)
+    world.Step(kFrame);
+  EXPECT_FALSE(burst) << "the released burst stays after its particles died";
+}
