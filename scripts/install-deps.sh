@@ -10,7 +10,7 @@ PACKAGES=(
   libglm-dev libbullet-dev nlohmann-json3-dev libsqlite3-dev
   libcpp-httplib-dev libtweeny-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev
+  libcli11-dev libtinygltf-dev
   xvfb clang-format python3
 )
 
