@@ -9,14 +9,15 @@
 #include "engine/assets/NameHint.h"
 #include "engine/assets/Registry.h"
 #include "engine/core/Log.h"
+#include "engine/fx/ModelLibrary.h"
 #include "engine/scene/World.h"
 
 namespace engine {
 namespace {
 
-constexpr const char* kObjectKeys[] = {"template",   "name",     "tag",      "layer",
-                                       "active",     "position", "rotation", "scale",
-                                       "components", "children", "override"};
+constexpr const char* kObjectKeys[] = {"template", "name",       "tag",      "layer",
+                                       "active",   "position",   "rotation", "scale",
+                                       "model",    "components", "children", "override"};
 
 bool IsObjectKey(const std::string& key) {
   return std::find_if(std::begin(kObjectKeys), std::end(kObjectKeys),
@@ -95,6 +96,12 @@ std::uint64_t ObjectBuilder::CountObjects(const nlohmann::json& node, const std:
     if (!expansion.tooDeep.empty() && expansion.tooDeepWhere.empty())
       expansion.tooDeepWhere = file + ": " + objectPath;
   }
+  if (const auto it = node.find("model"); it != node.end() && it->is_string()) {
+    std::string error;  // Fill names the fault
+    if (const ImportedModel* model =
+            _world.Service<ModelLibrary>().Load(it->get<std::string>(), error))
+      count = SaturatingAdd(count, model->nodes.size());
+  }
   const bool passedBefore = expansion.total > kMaxObjects;
   expansion.total = SaturatingAdd(expansion.total, count);
   if (!passedBefore && expansion.total > kMaxObjects) expansion.where = file + ": " + objectPath;
@@ -156,8 +163,15 @@ SceneObject* ObjectBuilder::Find(SceneObject* scope, std::string_view path) cons
   return nullptr;
 }
 
+void ObjectBuilder::MarkModelMade(SceneObject& object) {
+  _modelMade.insert(&object);
+  for (Transform* child : object.transform().children())
+    MarkModelMade(child->sceneObject());
+}
+
 SceneObject* ObjectBuilder::Build(const nlohmann::json& node, std::string_view file,
                                   Transform* parent, const Placement& placement) {
+  _modelMade.clear();
   _error.clear();
   _faults.clear();
   ReadContext ctx;
@@ -177,6 +191,7 @@ SceneObject* ObjectBuilder::Build(const nlohmann::json& node, std::string_view f
   bool active = true;
   Fill(root, node, fileName, name, active, ctx);
   ctx.RunDeferred();
+  _modelMade.clear();
   if (ctx.failed()) {
     _error = ctx.error();
     _faults = ctx.faults();
@@ -296,6 +311,21 @@ bool ObjectBuilder::Fill(SceneObject& object, const nlohmann::json& node, const 
   }
   ctx.location.clear();
 
+  if (const auto it = node.find("model"); it != node.end()) {
+    std::string error;
+    const ImportedModel* model =
+        it->is_string() ? _world.Service<ModelLibrary>().Load(it->get<std::string>(), error)
+                        : nullptr;
+    if (!it->is_string()) {
+      ok = Fail(ctx, where + ": model", "expected the path of a .glb file, got " + JsonKind(*it));
+    } else if (model == nullptr) {
+      ok = Fail(ctx, where + ": model", error);
+    } else {
+      for (SceneObject* root :
+           _world.Service<ModelLibrary>().Instantiate(*model, object.transform()))
+        MarkModelMade(*root);
+    }
+  }
   if (const auto it = node.find("components"); it != node.end()) {
     ok = AddComponents(object, *it, where, ctx) && ok;
   }
@@ -308,7 +338,15 @@ bool ObjectBuilder::Fill(SceneObject& object, const nlohmann::json& node, const 
         if (childNode.is_object() && childNode.contains("name") && childNode["name"].is_string()) {
           childName = childNode["name"].get<std::string>();
         }
-        SceneObject& child = _world.CreateObject(childName, &object.transform());
+        // A child named as a node of the object's model adds to that node.
+        SceneObject* modelNode = nullptr;
+        for (Transform* existing : object.transform().children()) {
+          if (existing->sceneObject().name() == childName &&
+              _modelMade.count(&existing->sceneObject()) != 0)
+            modelNode = &existing->sceneObject();
+        }
+        SceneObject& child =
+            modelNode != nullptr ? *modelNode : _world.CreateObject(childName, &object.transform());
         bool childActive = true;
         ok = Fill(child, childNode, file, objectPath + "/" + childName, childActive, ctx) && ok;
         child.SetActive(childActive);  // the tree is inactive: nothing wakes yet
@@ -413,6 +451,7 @@ Scene* ObjectBuilder::LoadScene(std::string_view path) {
 }
 
 Scene* ObjectBuilder::LoadScene(const nlohmann::json& document, const std::string& file) {
+  _modelMade.clear();
   _error.clear();
   _faults.clear();
   const nlohmann::json* doc = &document;
@@ -477,6 +516,7 @@ Scene* ObjectBuilder::LoadScene(const nlohmann::json& document, const std::strin
     roots.back().second = active;
   }
   ctx.RunDeferred();
+  _modelMade.clear();
   _scene = nullptr;  // after the references: unscoped paths look among its roots
   if (ctx.failed()) {
     for (auto& [root, active] : roots)

@@ -9,6 +9,8 @@
 // A template instance is a node with "template": "templates/balloon.json"; its other keys apply
 // over the template's root, and "override": { "BalloonPops": { "balloonHealth": 14 },
 // "Label/TextLabel": { "text": "14" } } sets fields of components inside the copy.
+// "model": "models/hand/left.glb" makes the nodes of a model (see engine/fx/ModelLibrary.h) as
+// children of the object; a child node named as one of them adds to it instead of making another.
 // A scene file: { "name": "Main", "buildIndex": 1, "objects": [ ...object nodes... ] }.
 //
 // A build is all or nothing: the tree is made inactive, fields are read, references resolved;
@@ -23,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -80,11 +83,13 @@ class ObjectBuilder final : public ObjectResolver {
                              const std::string& objectPath, Expansion& expansion);
   std::uint64_t CountTemplate(const std::string& path, Expansion& expansion);
   bool RefuseOversized(const Expansion& expansion);
+  void MarkModelMade(SceneObject& object);
 
   World& _world;
   AssetStore& _assets;
   Scene* _scene = nullptr;  // while a scene file loads: where unscoped paths look
   std::vector<std::string> _templateStack;
+  std::unordered_set<const SceneObject*> _modelMade;  // objects of models, while a build runs
   std::string _error;
   std::vector<LoadFault> _faults;
 };

@@ -194,7 +194,8 @@ void Mesh::RecalculateBounds() {
   }
 }
 
-bool Mesh::SetSkin(std::vector<Bone> bones, std::vector<BoneWeight> weights) {
+bool Mesh::SetSkin(std::vector<Bone> bones, std::vector<BoneWeight> weights,
+                   std::vector<glm::mat4> bindPoses) {
   auto refuse = [&](const std::string& why) {
     Log::Error(Describe() + ": " + why + "; skin not changed");
     return false;
@@ -210,6 +211,17 @@ bool Mesh::SetSkin(std::vector<Bone> bones, std::vector<BoneWeight> weights) {
     if (bone.name.empty()) return refuse("bone " + std::to_string(b) + " has no name");
     for (std::size_t o = 0; o < b; ++o) {
       if (bones[o].name == bone.name) return refuse("two bones are named '" + bone.name + "'");
+    }
+  }
+  if (!bindPoses.empty() && bindPoses.size() != bones.size())
+    return refuse(std::to_string(bindPoses.size()) + " bind poses for " +
+                  std::to_string(bones.size()) + " bones");
+  for (std::size_t b = 0; b < bindPoses.size(); ++b) {
+    for (int c = 0; c < 4; ++c) {
+      for (int r = 0; r < 4; ++r) {
+        if (!std::isfinite(bindPoses[b][c][r]))
+          return refuse("bone '" + bones[b].name + "' has a bad bind pose");
+      }
     }
   }
   const int boneCount = static_cast<int>(bones.size());
@@ -229,9 +241,13 @@ bool Mesh::SetSkin(std::vector<Bone> bones, std::vector<BoneWeight> weights) {
   }
   _bones = std::move(bones);
   _boneWeights = std::move(weights);
-  _bindPoses.resize(_bones.size());
-  for (std::size_t b = 0; b < _bones.size(); ++b)
-    _bindPoses[b] = glm::inverse(BoneRestMatrix(static_cast<int>(b)));
+  if (!bindPoses.empty()) {
+    _bindPoses = std::move(bindPoses);
+  } else {
+    _bindPoses.resize(_bones.size());
+    for (std::size_t b = 0; b < _bones.size(); ++b)
+      _bindPoses[b] = glm::inverse(BoneRestMatrix(static_cast<int>(b)));
+  }
   RecalculateBounds();
   Touch();
   return true;

@@ -95,9 +95,12 @@ class Mesh {
   void RecalculateNormals();
 
   // Skin.
-  /// Binds the vertices to `bones` (their rest pose is the bind pose). One weight per vertex;
-  /// every bone index must name a bone; parents must come before their children.
-  bool SetSkin(std::vector<Bone> bones, std::vector<BoneWeight> weights);
+  /// Binds the vertices to `bones`. One weight per vertex; every bone index must name a bone;
+  /// parents must come before their children. bindPoses: per bone, mesh space to the bone's
+  /// space when the vertices were bound (finite, one per bone), or empty to bind in the bones'
+  /// rest pose.
+  bool SetSkin(std::vector<Bone> bones, std::vector<BoneWeight> weights,
+               std::vector<glm::mat4> bindPoses = {});
   bool hasSkin() const { return !_bones.empty(); }
   const std::vector<Bone>& bones() const { return _bones; }
   const std::vector<BoneWeight>& boneWeights() const { return _boneWeights; }
