@@ -201,6 +201,30 @@ TEST_F(PhysicsContactTest, ALayerThatIgnoresItselfStillMeetsTheOthers) {
                                                      "balloon enter b", "b enter balloon"));
 }
 
+TEST_F(PhysicsContactTest, LayersThatIgnoreThemselvesMeetEachOtherAndThemselvesOnceAllowed) {
+  PhysicsWorld& physics = world.Service<PhysicsWorld>();
+  physics.IgnoreLayerCollision(8, 8);
+  physics.IgnoreLayerCollision(9, 9);
+  Balloon("other", {0, 0, 0}).SetLayer(9);
+  Balloon("twin", {0, 0, 5}).SetLayer(8);
+  SceneObject& nail = Nail("nail", {0, 0, 5});
+  nail.SetLayer(8);
+  Steps(1);
+  EXPECT_THAT(trace, IsEmpty());
+
+  nail.transform().SetPosition({0, 0, 0});  // into the other layer's balloon
+  Steps(1);
+  EXPECT_THAT(trace, ElementsAre("other enter nail", "nail enter other"));
+  trace.clear();
+
+  // Allowed to meet itself, the layer finds its own pairs on the next move.
+  physics.IgnoreLayerCollision(8, 8, false);
+  nail.transform().SetPosition({0, 0, 5});
+  Steps(1);
+  EXPECT_THAT(trace, ::testing::UnorderedElementsAre("other exit nail", "nail exit other",
+                                                     "twin enter nail", "nail enter twin"));
+}
+
 class PhysicsLeaveTest : public PhysicsContactTest,
                          public ::testing::WithParamInterface<LeaveCase> {};
 

@@ -63,6 +63,22 @@ TEST_F(PhysicsQueryTest, RayOnTheAimLayerIgnoresOtherLayersAndReturnsTheNearestH
   EXPECT_EQ(hit.rigidbody(), nullptr);
 }
 
+TEST_F(PhysicsQueryTest, QueriesFindCollidersOfALayerThatIgnoresItself) {
+  // Such a layer's colliders are kept apart from the others: the queries look there as well.
+  physics.IgnoreLayerCollision(kAimLayer, kAimLayer);
+  BoxCollider& near = Wall("near, ignores itself", 5, kAimLayer);
+  Wall("behind", 10, 0);
+  Wall("beside, ignores itself", 5.5f, kAimLayer);
+  RaycastHit hit;
+  ASSERT_TRUE(physics.Raycast({0, 0, 0}, {0, 0, 1}, kAimDistance, LayerMask::kEverything, hit));
+  EXPECT_EQ(hit.collider, &near);
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  std::vector<Collider*> found;
+  physics.OverlapSphere({0, 0, 7.5f}, 3, LayerMask::kEverything, found);
+  EXPECT_THAT(Names(found), ::testing::UnorderedElementsAre("near, ignores itself", "behind",
+                                                            "beside, ignores itself"));
+}
+
 TEST_F(PhysicsQueryTest, RayStopsAtItsMaxDistance) {
   Wall("wall", 10, kAimLayer);
   struct Case {

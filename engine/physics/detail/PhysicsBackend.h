@@ -19,12 +19,13 @@
 //   colliders follow them through the transforms like any other collider and only report.
 // - Pairs come from Bullet's broadphase, filtered by CanPair (static-static never, same body
 //   never, layer matrix). Each collider's proxy carries its layer bit and the layers it meets as
-//   Bullet's group and mask, so a layer that ignores itself (the nails) is turned away before any
-//   slot is read; they are refreshed when the collider moves or the matrix changes, so a layer
-//   changed on a still collider counts from its next move. For collider pairs our near callback
-//   runs an exact test (GJK) each step and records the touching ones, so no manifold exists for
-//   them; enter/exit hooks come from the difference of two sorted lists of touching pairs,
-//   delivered after Bullet is done.
+//   Bullet's group and mask, so a pair of layers that do not meet is turned away before any slot
+//   is read; they are refreshed when the collider moves or the matrix changes, so a layer changed
+//   on a still collider counts from its next move. A layer that ignores itself (the nails) keeps
+//   its proxies in a tree of its own that its members never search (LayeredBroadphase). For
+//   collider pairs our near callback runs an exact test (GJK) each step and records the touching
+//   ones, so no manifold exists for them; enter/exit hooks come from the difference of two sorted
+//   lists of touching pairs, delivered after Bullet is done.
 // - A contact is keyed by both slots and their serials. A slot's serial changes when its contacts
 //   must end silently (disable, deactivate, destroy, trigger change), so the old key just drops.
 // - Disabling keeps the Bullet objects in the world: it clears `participating`, which CanPair and
@@ -44,6 +45,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/LayeredBroadphase.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/SceneObject.h"
 
@@ -280,7 +282,7 @@ class PhysicsBackend {
   btDefaultCollisionConfiguration _configuration;
   Dispatcher _dispatcher;
   PairFilter _filter;
-  btDbvtBroadphase _broadphase;
+  LayeredBroadphase _broadphase;
   btSequentialImpulseConstraintSolver _solver;
   DynamicsWorld _dynamics;
   btSphereShape _querySphere{1.0f};

@@ -229,8 +229,11 @@ void PhysicsBackend::ApplyLayerFilter(ColliderSlot& s) {
   btBroadphaseProxy* proxy = s.object->getBroadphaseHandle();
   if (proxy == nullptr) return;
   const LayerFilter filter = FilterFor(*s.collider);
+  if (proxy->m_collisionFilterGroup == filter.group && proxy->m_collisionFilterMask == filter.mask)
+    return;
   proxy->m_collisionFilterGroup = filter.group;
   proxy->m_collisionFilterMask = filter.mask;
+  _broadphase.Refile(proxy);
 }
 
 bool PhysicsBackend::ChainChanged(ColliderSlot& s) {
