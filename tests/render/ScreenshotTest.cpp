@@ -16,14 +16,21 @@
 #include "app/FrameRenderer.h"
 #include "app/GameSession.h"
 #include "core/CoreManager.h"
+#include "core/LevelManager.h"
+#include "engine/assets/AssetStore.h"
+#include "engine/assets/ObjectTemplate.h"
 #include "engine/camera/Camera.h"
+#include "engine/fx/ParticleSystem.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/GlesRenderer.h"
 #include "engine/ui/UIGraphic.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIRect.h"
+#include "engine/ui/UITextLabel.h"
 #include "engine/ui/WorldText.h"
 #include "engine/window/Window.h"
+#include "gameplay/level/BalloonPops.h"
+#include "gameplay/level/LevelReward.h"
 #include "gameplay/nails/DoorScript.h"
 #include "gameplay/nails/FingerNail.h"
 #include "gameplay/player/PlayerStateController.h"
@@ -336,5 +343,148 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndCase{"Win", &Core::Managers::CoreManager::WinGame, "Next"},
                       EndCase{"Fail", &Core::Managers::CoreManager::LostGame, "Retry"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Bursts, pictured with and without their particles in the same frame at the lowest and the
+// highest quality: a burst must read clearly where it happens and leave the rest of the track
+// to be seen.
+class BurstScreenshotTest : public ScreenshotTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    ScreenshotTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    world().settings().qualityLevel = GetParam();
+    hand = world().FindFirstObjectByType<PlayerStateController>();
+    ASSERT_NE(hand, nullptr);
+  }
+  /// Pixels changed around `at` by hiding `systems`, the mean colour they had, and the pixels
+  /// changed over the whole screen.
+  struct Change {
+    int near = 0;
+    int screen = 0;
+    glm::vec3 colour{0.0f};
+  };
+  Change Hide(const std::vector<engine::ParticleSystem*>& systems, glm::ivec2 at, int reach) {
+    const Image with = Shot();
+    for (engine::ParticleSystem* system : systems)
+      system->SetEnabled(false);
+    const Image without = Shot();
+    for (engine::ParticleSystem* system : systems)
+      system->SetEnabled(true);
+    Change change;
+    change.near = with.CountDifferent(without, at - reach, at + reach);
+    change.screen = with.CountDifferent(without, {0, 0}, {539, 959});
+    glm::vec3 sum{0.0f};
+    with.ForEach(at - reach, at + reach, [&](int x, int y) {
+      const glm::ivec3 d = glm::abs(with.At(x, y) - without.At(x, y));
+      if (std::max({d.x, d.y, d.z}) > 24) sum += glm::vec3(with.At(x, y));
+    });
+    if (change.near > 0) change.colour = sum / static_cast<float>(change.near);
+    return change;
+  }
+
+  PlayerStateController* hand = nullptr;
+};
+
+TEST_P(BurstScreenshotTest, APoppedBalloonBurstsInItsColour) {
+  const auto* balloonTemplate =
+      world().Service<engine::AssetStore>().Load<engine::ObjectTemplate>("templates/balloon.json");
+  ASSERT_NE(balloonTemplate, nullptr);
+  const glm::vec3 at = hand->transform().position() + glm::vec3(0.0f, 0.0f, 7.0f);
+  engine::SceneObject* object = balloonTemplate->Instantiate(
+      world(), nullptr, glm::vec3(at.x, 0.9f, at.z), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  ASSERT_NE(object, nullptr);
+  auto* balloon = object->GetComponent<BalloonPops>();
+  balloon->balloonHealth = 1;  // orange; the first nail pops it
+  engine::Ref<engine::ParticleSystem> burst = balloon->popParticle;
+  ASSERT_TRUE(burst);
+  engine::Ref<engine::SceneObject> alive = object;
+  for (int i = 0; i < 300 && alive; ++i)
+    Play(1);
+  ASSERT_FALSE(alive) << "no nail popped the balloon";
+  ASSERT_TRUE(burst) << "the burst went with the balloon";
+  Play(4);
+  const Change change = Hide({burst.Get()}, OnScreen(burst->transform().position()), 70);
+  EXPECT_GT(change.near, 150) << "the pop hardly shows";
+  EXPECT_LT(change.screen, 540 * 960 / 12) << "the pop hides the track";
+  // The balloon's orange (#FF8A1F), not the pale track behind it.
+  EXPECT_GT(change.colour.x, change.colour.z + 60.0f)
+      << change.colour.x << "," << change.colour.y << "," << change.colour.z;
+}
+
+TEST_P(BurstScreenshotTest, ATakenGateBurstsGreenForAGainAndRedForALoss) {
+  std::vector<DoorScript*> gates;
+  world().FindObjectsByType(gates);
+  ASSERT_EQ(gates.size(), 2u);
+  engine::Transform* effectsAt = hand->transform().Find("Effects");
+  ASSERT_NE(effectsAt, nullptr);
+  engine::SceneObject* effects = &effectsAt->sceneObject();
+  std::vector<engine::ParticleSystem*> bursts;
+  effects->GetComponentsInChildren<engine::ParticleSystem>(bursts, true);
+  for (bool gain : {true, false}) {
+    SCOPED_TRACE(gain ? "gain" : "loss");
+    // The kind asked for straight ahead of the hand, the other far off the track.
+    DoorScript* taken = (gates[0]->upgradeAmount > 0) == gain ? gates[0] : gates[1];
+    DoorScript* other = taken == gates[0] ? gates[1] : gates[0];
+    const float z = hand->transform().position().z + 3.0f;
+    taken->transform().SetPosition({hand->transform().position().x, 0.0f, z});
+    other->transform().SetPosition({40.0f, 0.0f, z + 40.0f});
+    for (int i = 0; i < 120 && hand->transform().position().z < z + 0.5f; ++i)
+      Play(1);
+    Play(6);
+    const Change change = Hide(bursts, OnScreen(effects->transform().position()), 80);
+    EXPECT_GT(change.near, 150) << "the gate burst hardly shows";
+    EXPECT_LT(change.screen, 540 * 960 / 12) << "the burst hides the track";
+    const glm::vec3 c = change.colour;
+    if (gain) {
+      EXPECT_GT(c.y, c.x + 30.0f) << c.x << "," << c.y << "," << c.z;
+    } else {
+      EXPECT_GT(c.x, c.y + 30.0f) << c.x << "," << c.y << "," << c.z;
+    }
+    Play(60);  // this burst gone before the next gate
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Quality, BurstScreenshotTest, ::testing::Values(0, 2),
+                         [](const auto& info) { return info.param == 0 ? "Low" : "High"; });
+
+TEST_F(ScreenshotTest, TheWinPageCountsTheLevelsCoinsUpToTheMultipliedTotal) {
+  auto* core = Core::Managers::CoreManager::Instance();
+  auto* reward = LevelReward::Instance();
+  ASSERT_NE(core, nullptr);
+  ASSERT_NE(reward, nullptr);
+  core->EarnMoney(40.0f);
+  reward->OfferMultiplier(3.0f);
+  core->WinGame();
+  engine::SceneObject* canvas = world().FindObject("Canvas");
+  ASSERT_NE(canvas, nullptr);
+  engine::Transform* amountAt = canvas->transform().Find("EndPanel/Win/Coins/Amount");
+  ASSERT_NE(amountAt, nullptr);
+  engine::SceneObject* amount = &amountAt->sceneObject();
+  auto* label = amount->GetComponent<engine::UITextLabel>();
+  ASSERT_NE(label, nullptr);
+  Play(15);
+  EXPECT_LT(reward->shownCoins(), 120.0f) << "still counting";
+  Play(60);
+  EXPECT_EQ(label->text(), "+120");
+
+  const Image with = Shot();
+  label->SetEnabled(false);
+  const Image without = Shot();
+  label->SetEnabled(true);
+  const engine::Rect r = amount->GetComponent<engine::UIRect>()->ScreenRect();
+  const glm::ivec2 lo{static_cast<int>(r.min.x), static_cast<int>(r.min.y)};
+  const glm::ivec2 hi{static_cast<int>(r.min.x + r.size.x), static_cast<int>(r.min.y + r.size.y)};
+  EXPECT_GT(with.CountDifferent(without, lo, hi), 400) << "no coin total drawn";
+  // Gold digits: many pixels of the box are warm yellow only with the label.
+  auto gold = [&](const Image& image) {
+    int n = 0;
+    image.ForEach(lo, hi, [&](int x, int y) {
+      const glm::ivec3 c = image.At(x, y);
+      if (c.x > 200 && c.y > 160 && c.z < 130) ++n;
+    });
+    return n;
+  };
+  EXPECT_GT(gold(with), gold(without) + 300);
+}
 
 }  // namespace
