@@ -1,6 +1,7 @@
 #include "engine/EngineTypes.h"
 
 #include "engine/assets/Registry.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/camera/CameraTypes.h"
 #include "engine/fx/FxTypes.h"
 #include "engine/fx/RenderTypes.h"
@@ -17,6 +18,7 @@ void RegisterEngineTypes(Registry& registry) {
   RegisterRenderTypes(registry);
   RegisterFxTypes(registry);
   RegisterUiTypes(registry);
+  RegisterAudioTypes(registry);
 }
 
 }  // namespace engine

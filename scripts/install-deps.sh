@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++ make pkg-config git
-  libsdl2-dev libgles-dev libegl-dev
+  libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev
   libimgui-dev fonts-dejavu-core
   libglm-dev libbullet-dev nlohmann-json3-dev libsqlite3-dev
   libcpp-httplib-dev libtweeny-dev libstb-dev
