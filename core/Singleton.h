@@ -25,6 +25,9 @@ class Singleton : public engine::Component {
     return _instance.Get();
   }
 
+  /// The registered instance, or nullptr: no search and no line (for calls on every hit).
+  static T* Registered() { return _instance.Get(); }
+
   /// The registered instance without any search; with none, a warning line and nullptr.
   static T* Request() {
     if (!_instance) {

@@ -12,6 +12,7 @@
 #include "engine/tween/Tween.h"
 #include "gameplay/level/LevelEffects.h"
 #include "gameplay/level/NailReturn.h"
+#include "gameplay/level/NoTemplateActionManager.h"
 #include "gameplay/nails/FingerNail.h"
 
 namespace {
@@ -105,6 +106,7 @@ void BalloonPops::TakeNailHit(engine::Collider& nailCollider) {
   }
   // One nail touching two balloons in one step counts once.
   if (!IsNailInPlay(*nail)) return;
+  NoTemplateActionManager::Announce(&NoTemplateActionManager::NailHit);
   int damage = nail->ReturnDamageLevel();
   PlayHitParticle(nail->transform().position());
   // A balloon always absorbs the nail that touches it.
@@ -141,6 +143,7 @@ void BalloonPops::RefreshLook() {
 
 void BalloonPops::Pop() {
   _popped = true;
+  NoTemplateActionManager::Announce(&NoTemplateActionManager::BalloonPopped);
   // The last burst outlives the balloon: it leaves with the level and ends itself.
   if (engine::ParticleSystem* burst = popParticle.Get();
       burst != nullptr && &burst->sceneObject() != &sceneObject() && burst->isAlive()) {

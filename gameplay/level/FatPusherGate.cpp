@@ -12,6 +12,7 @@
 #include "engine/tween/Tween.h"
 #include "gameplay/level/LevelEffects.h"
 #include "gameplay/level/NailReturn.h"
+#include "gameplay/level/NoTemplateActionManager.h"
 #include "gameplay/nails/FingerNail.h"
 
 void FatPusherGate::RegisterFields(engine::TypeBuilder<FatPusherGate>& t) {
@@ -62,6 +63,7 @@ void FatPusherGate::TakeNailStrike(engine::Collider& nailCollider) {
   if (_hapticManager) _hapticManager->Haptic(static_cast<int>(engine::HapticPreset::LightImpact));
   FingerNail* nail = NailOfCollider(nailCollider);
   if (nail == nullptr || !IsNailInPlay(*nail)) return;
+  NoTemplateActionManager::Announce(&NoTemplateActionManager::NailHit);
   const glm::vec3 strikePoint = nail->transform().position();
   health -= nail->ReturnDamage();
   RefreshLabel();

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/SceneObject.h"
 #include "gameplay/level/NailReturn.h"
+#include "gameplay/level/NoTemplateActionManager.h"
 #include "gameplay/nails/FingerNail.h"
 
 void HeadCollider::OnTriggerEnter(engine::Collider& other) {
@@ -16,6 +17,7 @@ void HeadCollider::OnTriggerEnter(engine::Collider& other) {
     return;
   }
   if (!IsNailInPlay(*nail)) return;
+  NoTemplateActionManager::Announce(&NoTemplateActionManager::NailHit);
   // The pool puts a returned copy back at its factory place, so keep where it struck.
   const glm::vec3 struckAt = nail->transform().position();
   nail->GetStuck();

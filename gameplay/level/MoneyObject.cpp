@@ -8,6 +8,7 @@
 #include "gameplay/level/FloatingText.h"
 #include "gameplay/level/LevelEffects.h"
 #include "gameplay/level/MoneyFlowController.h"
+#include "gameplay/level/NoTemplateActionManager.h"
 
 void MoneyObject::RegisterFields(engine::TypeBuilder<MoneyObject>& t) {
   t.Field("moneyEarnAmount", &MoneyObject::moneyEarnAmount);
@@ -20,6 +21,7 @@ void MoneyObject::OnTriggerEnter(engine::Collider& other) {
   if (!other.sceneObject().CompareTag("Player")) return;
   // Off at once: the object lives until the end of the frame and must pay only once.
   if (auto* own = GetComponent<engine::Collider>()) own->SetEnabled(false);
+  NoTemplateActionManager::Announce(&NoTemplateActionManager::MoneyCollected);
   const glm::vec3 at = transform().position();
   _effect.Play(world(), particleSystem, at);
   if (engine::SceneObject* label = _label.Play(world(), floatingText, at)) {

@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/pool/ObjectPool.h"
 #include "engine/tween/Tween.h"
+#include "gameplay/level/NoTemplateActionManager.h"
 #include "gameplay/nails/FingerNail.h"
 #include "gameplay/nails/NailUpgradeManager.h"
 #include "gameplay/nails/NailVisualController.h"
@@ -97,10 +98,14 @@ engine::Routine NailShooter::ShootRoutine() {
     SpawnVolley(m, volley);
     co_await engine::Seconds(nailGrowTime * m);
     co_await engine::Seconds(timeBetweenFullGrowAndShoot * m);
+    bool fired = false;
     for (const engine::Ref<FingerNail>& nail : volley) {
       // A nail taken back by the pool meanwhile is no longer ours to fire.
-      if (nail && nail->sceneObject().activeInHierarchy()) nail->GetShooted();
+      if (!nail || !nail->sceneObject().activeInHierarchy()) continue;
+      nail->GetShooted();
+      fired = true;
     }
+    if (fired) NoTemplateActionManager::Announce(&NoTemplateActionManager::NailFired);
     if (shootHand) {
       engine::Tween::PunchPosition(shootHand->transform(), glm::vec3(0.0f, 0.0f, -backMultiplier),
                                    nailGrowTime * m * 0.5f, kKickVibrato, kKickElasticity, false)

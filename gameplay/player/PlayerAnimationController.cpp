@@ -3,6 +3,7 @@
 #include "core/ActionManager.h"
 #include "engine/core/Log.h"
 #include "engine/tween/Tween.h"
+#include "gameplay/level/NoTemplateActionManager.h"
 #include "gameplay/player/NailShooter.h"
 
 using Core::Managers::ActionManager;
@@ -32,6 +33,7 @@ void PlayerAnimationController::OpenFingerAnimation() {
   }
   ++_openingsStarted;
   if (newFingerParticle) newFingerParticle->PlayWithChildren();
+  NoTemplateActionManager::Announce(&NoTemplateActionManager::FingerOpened);
   engine::Tween::Value<float>(*this, 0.0f, 1.0f, fingerOpenDuration,
                               [this](float weight) { WriteOpenWeight(weight); })
       .SetTarget(this)

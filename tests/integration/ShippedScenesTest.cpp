@@ -24,6 +24,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/SceneManager.h"
+#include "engine/audio/SoundSystem.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraBrain.h"
 #include "engine/camera/VirtualCamera.h"
@@ -429,6 +430,39 @@ TEST_F(ShippedScenes, NextAfterAWinPlaysTheNextLevelAndRetryAfterALossReplaysIt)
   Tap(away);
   EXPECT_TRUE(core->IsGameStarted()) << "the next level starts on a tap";
 
+  EXPECT_EQ(Faults(), "");
+}
+
+TEST_F(ShippedScenes, PlayIsHeardThroughTheSoundsTheMainSceneWires) {
+  StartUp(/*autoStart=*/false);
+  auto* start = world.FindFirstObjectByType<UI::StartUIController>();
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return start->IsActive(); }));
+  auto& sounds = world.Service<engine::SoundSystem>();
+  // The record keeps the latest plays only: read each frame's as it comes.
+  std::set<std::string> heard;
+  const auto listen = [&] {
+    for (const engine::SoundPlayRecord& play : sounds.plays()) {
+      if (play.frame == world.time().frameCount() && play.outcome == engine::SoundOutcome::Played)
+        heard.insert(std::string(sounds.NameOf(play.sound)));
+    }
+  };
+  // The hand that never steers fires, strikes, takes the first gate and runs into a balloon.
+  Tap(kScreen * 0.5f);
+  ASSERT_TRUE(core->IsGameStarted());
+  ASSERT_TRUE(StepUntil([&] {
+    listen();
+    return !core->IsGameStarted();
+  }));
+  ASSERT_TRUE(TapButton("EndPanel/Fail/Retry"));
+  for (const engine::SoundPlayRecord& play : sounds.plays()) {
+    if (play.outcome == engine::SoundOutcome::Played)
+      heard.insert(std::string(sounds.NameOf(play.sound)));
+  }
+  for (const char* sound : {"nail_fire", "hit", "lose", "tap"}) {
+    EXPECT_TRUE(heard.count(sound)) << sound;
+  }
+  EXPECT_TRUE(heard.count("gate_gain") || heard.count("gate_loss"));
   EXPECT_EQ(Faults(), "");
 }
 
