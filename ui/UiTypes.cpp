@@ -38,7 +38,8 @@ void RegisterGameUiTypes(engine::Registry& registry) {
                                          {"GameMoney", "TotalMoney", "LevelMoney"});
   registry.AddComponent<Core::UI::UIManager>("UIManager");
   AddPanel<Core::UI::UIElement>(registry, "UIElement");
-  AddPanel<UI::StartUIController>(registry, "StartUIController");
+  AddPanel<UI::StartUIController>(registry, "StartUIController")
+      .Method("ToggleSound", &UI::StartUIController::ToggleSound);
   AddPanel<UI::InGameUIController>(registry, "InGameUIController");
   // The button methods below are what the screens' files bind their buttons to.
   AddPanel<UI::EndUIController>(registry, "EndUIController")

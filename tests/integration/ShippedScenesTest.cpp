@@ -29,6 +29,7 @@
 #include "engine/camera/CameraBrain.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/Log.h"
+#include "engine/core/Preferences.h"
 #include "engine/fx/Animator.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Collider.h"
@@ -39,6 +40,7 @@
 #include "engine/ui/UIButton.h"
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UIText.h"
+#include "engine/ui/UITextLabel.h"
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/nails/FingerNail.h"
 #include "gameplay/nails/NailUpgradeManager.h"
@@ -463,6 +465,40 @@ TEST_F(ShippedScenes, PlayIsHeardThroughTheSoundsTheMainSceneWires) {
     EXPECT_TRUE(heard.count(sound)) << sound;
   }
   EXPECT_TRUE(heard.count("gate_gain") || heard.count("gate_loss"));
+  EXPECT_EQ(Faults(), "");
+}
+
+TEST_F(ShippedScenes, TheStartPanelsSoundButtonMutesAtOnceAndKeepsTheChoice) {
+  // A previous run left the sound off.
+  world.preferences().SetInt(UI::StartUIController::kSoundMutedKey, 1);
+  StartUp(/*autoStart=*/false);
+  auto* start = world.FindFirstObjectByType<UI::StartUIController>();
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return start->IsActive(); }));
+  auto& sounds = world.Service<engine::SoundSystem>();
+  auto* label =
+      Find("Canvas", "StartPanel/Content/Sound/Label")->GetComponent<engine::UITextLabel>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(sounds.muted());
+  EXPECT_EQ(label->text(), "Sound: off");
+
+  struct Step {
+    bool muted;
+    const char* label;
+    engine::SoundOutcome tap;  // the button's own click, after the toggle
+  };
+  const Step steps[] = {{false, "Sound: on", engine::SoundOutcome::Played},
+                        {true, "Sound: off", engine::SoundOutcome::Muted}};
+  for (const Step& step : steps) {
+    ASSERT_TRUE(TapButton("StartPanel/Content/Sound"));
+    EXPECT_EQ(sounds.muted(), step.muted);
+    EXPECT_EQ(world.preferences().GetInt(UI::StartUIController::kSoundMutedKey),
+              step.muted ? 1 : 0);
+    EXPECT_EQ(label->text(), step.label);
+    EXPECT_EQ(sounds.plays().back().outcome, step.tap);
+    EXPECT_EQ(sounds.NameOf(sounds.plays().back().sound), "tap");
+  }
+  EXPECT_FALSE(core->IsGameStarted()) << "a tap on the sound button does not start the level";
   EXPECT_EQ(Faults(), "");
 }
 
