@@ -31,6 +31,7 @@ void BalloonPops::RegisterFields(engine::TypeBuilder<BalloonPops>& t) {
   t.Field("balloonColors", &BalloonPops::balloonColors);
   t.Field("healthText", &BalloonPops::healthText);
   t.Field("popParticle", &BalloonPops::popParticle);
+  t.Field("popEffect", &BalloonPops::popEffect);
   t.Field("objectToDrop", &BalloonPops::objectToDrop);
   t.Field("hitParticle", &BalloonPops::hitParticle);
   t.Field("hitParticleTimer", &BalloonPops::hitParticleTimer);
@@ -112,6 +113,12 @@ void BalloonPops::TakeNailHit(engine::Collider& nailCollider) {
   // A balloon always absorbs the nail that touches it.
   ReturnNailToPool(*nail);
   if (damage <= 0) return;
+  if (popEffect != nullptr && balloonHealth > 0) {
+    if (engine::SceneObject* copy = _popCopies.Play(world(), popEffect, transform().position())) {
+      if (auto* burst = copy->GetComponentInChildren<engine::ParticleSystem>())
+        burst->renderer.tint = ColorFor(balloonHealth);
+    }
+  }
   while (true) {
     if (balloonHealth <= 0) {
       Pop();

@@ -36,6 +36,9 @@ class BalloonPops : public engine::Component {
   engine::Ref<engine::WorldText> healthText;
   /// Optional burst played for each health point lost.
   engine::Ref<engine::ParticleSystem> popParticle;
+  /// Optional burst copied from the pool at the balloon for each nail that takes health, its
+  /// first particle system tinted the colour the balloon had: no idle system on every balloon.
+  const engine::ObjectTemplate* popEffect = nullptr;
   /// Released when the balloon pops; hidden (scale 0) until then.
   engine::Ref<engine::SceneObject> objectToDrop;
   /// Copied at the nail's position on a hit, at most once per hitParticleTimer.
@@ -69,6 +72,7 @@ class BalloonPops : public engine::Component {
   engine::Ref<engine::MeshRenderer> _renderer;
   engine::Ref<Managers::HapticManager> _hapticManager;
   EffectCopies _hitCopies;
+  EffectCopies _popCopies;
   bool _canPlayHitParticle = true;
   bool _popped = false;
 };

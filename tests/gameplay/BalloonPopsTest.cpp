@@ -298,3 +298,30 @@ TEST_F(BalloonPopsTest, TheLastBurstOutlivesThePoppedBalloonAndThenEndsItself) {
     world.Step(kFrame);
   EXPECT_FALSE(burst) << "the released burst stays after its particles died";
 }
+
+TEST_F(BalloonPopsTest, APooledPopEffectBurstsInTheColourTheBalloonHadAtEachNail) {
+  RegisterLevelTypes(engine::Registry::Get());
+  const engine::ObjectTemplate burst{nlohmann::json::parse(R"({ "name": "Burst",
+    "components": [
+      { "type": "ParticleSystem", "playOnAwake": false, "looping": false, "duration": 0.1,
+        "startLifetime": 0.2, "rateOverTime": 0, "bursts": [ { "time": 0, "count": 4 } ] },
+      { "type": "EffectReturn" } ] })")};
+  BalloonPops& balloon = Balloon(5);  // 5 mod 3: blue, then 4: green
+  balloon.popEffect = &burst;
+  const glm::vec4 expected[] = {kBlue, kGreen};
+  engine::Ref<engine::SceneObject> first;
+  for (const glm::vec4& colour : expected) {
+    Hit(balloon, ColliderOf(Nail(1)));
+    engine::SceneObject* copy = world.FindObject("Burst");
+    ASSERT_NE(copy, nullptr);
+    auto* system = copy->GetComponent<engine::ParticleSystem>();
+    EXPECT_TRUE(system->isPlaying());
+    EXPECT_EQ(system->renderer.tint, colour);
+    EXPECT_EQ(copy->transform().position(), balloon.transform().position());
+    if (!first) first = copy;
+    EXPECT_EQ(copy, first.Get()) << "the copy that ended is used again";
+    for (int i = 0; i < 30; ++i)
+      world.Step(kFrame);
+    EXPECT_FALSE(pool().IsSpawned(*copy)) << "back in the pool once its particles died";
+  }
+}

@@ -394,16 +394,18 @@ TEST_P(BurstScreenshotTest, APoppedBalloonBurstsInItsColour) {
       world(), nullptr, glm::vec3(at.x, 0.9f, at.z), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   ASSERT_NE(object, nullptr);
   auto* balloon = object->GetComponent<BalloonPops>();
+  ASSERT_NE(balloon, nullptr);
   balloon->balloonHealth = 1;  // orange; the first nail pops it
-  engine::Ref<engine::ParticleSystem> burst = balloon->popParticle;
-  ASSERT_TRUE(burst);
   engine::Ref<engine::SceneObject> alive = object;
   for (int i = 0; i < 300 && alive; ++i)
     Play(1);
   ASSERT_FALSE(alive) << "no nail popped the balloon";
-  ASSERT_TRUE(burst) << "the burst went with the balloon";
   Play(4);
-  const Change change = Hide({burst.Get()}, OnScreen(burst->transform().position()), 70);
+  engine::SceneObject* copy = world().FindObject("PopBurst");
+  ASSERT_NE(copy, nullptr) << "no burst where the balloon was";
+  std::vector<engine::ParticleSystem*> bursts;
+  copy->GetComponentsInChildren<engine::ParticleSystem>(bursts);
+  const Change change = Hide(bursts, OnScreen(copy->transform().position()), 70);
   EXPECT_GT(change.near, 150) << "the pop hardly shows";
   EXPECT_LT(change.screen, 540 * 960 / 12) << "the pop hides the track";
   // The balloon's orange (#FF8A1F), not the pale track behind it.
