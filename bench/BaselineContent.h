@@ -2,7 +2,8 @@
 // What the baseline knows of the game, read from the shipped content with plain JSON: the nail
 // and the shooter from their templates, and a level's colliders and coins (templates expanded,
 // overrides applied) as NailBaseline's targets. Positions and scales are followed down the tree;
-// rotations are not (no collider of the shipped levels sits under a turned object).
+// rotations are not (no collider of the shipped levels sits under a turned object). The muzzles
+// ride on the hand model's joints: their path is followed in full, through the model file.
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/NailBaseline.h"
+#include "engine/core/CappedRead.h"
+#include "engine/fx/GltfImporter.h"
+#include "engine/scene/Rotation.h"
 
 namespace bench {
 
@@ -83,24 +87,77 @@ class BaselineContent {
     return {(*at)[0].get<float>(), (*at)[1].get<float>(), (*at)[2].get<float>()};
   }
 
-  // The muzzle at `path` ("Hand/Model/Muzzles/Index") below the player's root.
+  // The muzzle at `path` ("Hand/Model/Armature/index-finger-tip/Muzzle") below the player's
+  // root. An object with a "model" has the model's nodes as children; a child the file names as
+  // one of them takes its place and its keys apply over the node's.
   void AddFinger(const nlohmann::json& player, const std::string& path) {
     const nlohmann::json* node = &player;
-    BaselineFinger finger;
-    finger.worldScale = Vec(player, "scale", glm::vec3(1.0f));
+    glm::mat4 m = glm::scale(glm::mat4(1.0f), Vec(player, "scale", glm::vec3(1.0f)));
+    const engine::ImportedModel* model = nullptr;
+    int modelNode = -1;  // in `model`; -1: its roots
     for (std::size_t from = 0; from <= path.size();) {
       const std::size_t to = std::min(path.find('/', from), path.size());
       const std::string name = path.substr(from, to - from);
+      if (node != nullptr && node->contains("model")) {
+        model = &Model((*node)["model"].get<std::string>());
+        modelNode = -1;
+      }
       const nlohmann::json* next = nullptr;
-      for (const nlohmann::json& child : List(*node, "children"))
-        if (child.value("name", "") == name) next = &child;
-      if (next == nullptr) throw std::runtime_error("the player has no " + path);
-      finger.offset += finger.worldScale * Vec(*next, "position", glm::vec3(0.0f));
-      finger.worldScale *= Vec(*next, "scale", glm::vec3(1.0f));
+      if (node != nullptr)
+        for (const nlohmann::json& child : List(*node, "children"))
+          if (child.value("name", "") == name) next = &child;
+      int nextModelNode = -1;
+      if (model != nullptr)
+        for (std::size_t n = 0; n < model->nodes.size(); ++n)
+          if (model->nodes[n].parent == modelNode && model->nodes[n].name == name)
+            nextModelNode = static_cast<int>(n);
+      if (next == nullptr && nextModelNode < 0)
+        throw std::runtime_error("the player has no " + path);
+      glm::vec3 position(0.0f);
+      glm::quat rotation(1.0f, 0.0f, 0.0f, 0.0f);
+      glm::vec3 scale(1.0f);
+      if (nextModelNode >= 0) {
+        const engine::ModelNode& n = model->nodes[static_cast<std::size_t>(nextModelNode)];
+        position = n.localPosition;
+        rotation = n.localRotation;
+        scale = n.localScale;
+      } else {
+        model = nullptr;
+      }
+      if (next != nullptr) {
+        position = Vec(*next, "position", position);
+        scale = Vec(*next, "scale", scale);
+        if (next->contains("rotation")) rotation = engine::Euler(Vec(*next, "rotation", {}));
+      }
+      m = m * glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation) *
+          glm::scale(glm::mat4(1.0f), scale);
       node = next;
+      modelNode = nextModelNode;
       from = to + 1;
     }
+    BaselineFinger finger;
+    finger.offset = glm::vec3(m[3]);
+    finger.worldScale = {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
+                         glm::length(glm::vec3(m[2]))};
+    finger.rotation = glm::normalize(glm::quat_cast(
+        glm::mat3(glm::vec3(m[0]) / finger.worldScale.x, glm::vec3(m[1]) / finger.worldScale.y,
+                  glm::vec3(m[2]) / finger.worldScale.z)));
     _fingers.push_back(finger);
+  }
+
+  /// The model at content path `path`, read once.
+  const engine::ImportedModel& Model(const std::string& path) {
+    auto found = _models.find(path);
+    if (found == _models.end()) {
+      std::string bytes;
+      std::string error;
+      engine::ImportedModel model;
+      if (!engine::ReadCapped(_content / path, 16u << 20, bytes, error) ||
+          !engine::ImportGltf(bytes, path, model, error))
+        throw std::runtime_error("cannot read " + path + ": " + error);
+      found = _models.emplace(path, std::move(model)).first;
+    }
+    return found->second;
   }
 
   // Keys of an instance apply over its template's root; "override" sets component fields, by
@@ -196,6 +253,7 @@ class BaselineContent {
 
   std::filesystem::path _content;
   std::map<std::string, nlohmann::json> _templates;
+  std::map<std::string, engine::ImportedModel> _models;
   BaselineNailSpec _nail;
   BaselineShooterSpec _shooter;
   std::vector<BaselineFinger> _fingers;

@@ -3,6 +3,7 @@
 #include "engine/assets/Registry.h"
 #include "engine/fx/Animator.h"
 #include "gameplay/player/FingerAdder.h"
+#include "gameplay/player/FingerCurl.h"
 #include "gameplay/player/FingerOpenKeyEventTrigger.h"
 #include "gameplay/player/NailOpener.h"
 #include "gameplay/player/NailShooter.h"
@@ -19,6 +20,8 @@ void RegisterPlayerTypes(engine::Registry& registry) {
   registry.AddComponent<NailShooter>("NailShooter");
   registry.AddComponent<PlayerAnimationController>("PlayerAnimationController");
   registry.AddComponent<FingerAdder>("FingerAdder");
+  registry.AddRecord<CurledFinger>("CurledFinger");
+  registry.AddComponent<FingerCurl>("FingerCurl");
   registry.AddComponent<FingerOpenKeyEventTrigger>("FingerOpenKeyEventTrigger");
   registry.AddComponent<NailOpener>("NailOpener");
   registry.AddComponent<PlayerRingController>("PlayerRingController");

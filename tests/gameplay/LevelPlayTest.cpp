@@ -86,7 +86,7 @@ class LevelPlayTest : public ::testing::Test {
     fs::create_directories(root / "levels");
     fs::create_directories(root / "scenes");
     // The shipped templates and what they name, with the small level beside the real ones.
-    for (const char* folder : {"templates", "materials", "textures", "resources"}) {
+    for (const char* folder : {"templates", "materials", "textures", "resources", "models"}) {
       fs::copy(kRepo / "content" / folder, root / folder, fs::copy_options::recursive);
     }
     fs::copy_file(kRepo / "tests/gameplay/fixtures/small_level.json",

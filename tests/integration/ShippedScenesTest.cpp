@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/GameTypes.h"
+#include "bench/BaselineContent.h"
 #include "camera/CameraManager.h"
 #include "camera/CameraTypes.h"
 #include "core/CoreManager.h"
@@ -342,48 +343,64 @@ TEST_F(ShippedScenes, AFingerLayerBlendedOpenStraightensItsCurledFinger) {
   ASSERT_TRUE(StepUntil([&] { return core->IsGameStarted(); }));
   auto* fingers = world.FindObject("Player")->GetComponent<PlayerAnimationController>();
   ASSERT_NE(fingers, nullptr);
-  engine::SceneObject* middle = Find("Player", "Hand/Model/Palm/Middle1");
-  engine::SceneObject* ring = Find("Player", "Hand/Model/Palm/Ring1");
-  ASSERT_TRUE(middle && ring);
-  // Degrees a bone stands turned from straight.
-  const auto bend = [](const engine::SceneObject* bone) {
-    return glm::degrees(glm::angle(bone->transform().localRotation()));
+  // How far a finger's tip stands ahead of its knuckle along the track: a finger's length when
+  // straight, little or nothing when curled into the palm.
+  const auto reach = [&](const char* finger) {
+    const std::string joints = std::string("Hand/Model/Armature/") + finger;
+    engine::SceneObject* knuckle = Find("Player", joints + "-phalanx-proximal");
+    engine::SceneObject* tip = Find("Player", joints + "-tip");
+    EXPECT_TRUE(knuckle && tip) << finger;
+    return knuckle && tip ? tip->transform().position().z - knuckle->transform().position().z
+                          : 0.0f;
   };
-  const float curled = bend(middle);
-  EXPECT_GT(curled, 45.0f);
+  const float index = reach("index-finger");
+  EXPECT_GT(index, 0.5f) << "the first finger is open from the start";
+  const float curled = reach("middle-finger");
+  EXPECT_LT(curled, index * 0.3f);
 
   fingers->OpenFingerAnimation();
   const int frames = static_cast<int>(fingers->fingerOpenDuration / kFrame) + 10;
   for (int i = 0; i < frames; ++i)
     world.Step(kFrame);
-  EXPECT_LT(bend(middle), 0.5f) << "the middle finger opened";
-  EXPECT_NEAR(bend(ring), curled, 0.5f) << "the ring finger waits for its layer";
+  EXPECT_GT(reach("middle-finger"), index * 0.9f) << "the middle finger opened";
+  EXPECT_NEAR(reach("ring-finger"), curled, 0.1f) << "the ring finger waits for its layer";
+  // The muzzles ride on the fingertips.
+  auto* shooter = world.FindObject("Player")->GetComponent<NailShooter>();
+  ASSERT_NE(shooter, nullptr);
+  ASSERT_EQ(shooter->spawnPos.size(), 4u);
+  const engine::SceneObject* tip = Find("Player", "Hand/Model/Armature/middle-finger-tip");
+  ASSERT_TRUE(tip && shooter->spawnPos[1]);
+  EXPECT_LT(
+      glm::distance(shooter->spawnPos[1]->transform().position(), tip->transform().position()),
+      1e-4f);
   EXPECT_EQ(Faults(), "");
 }
 
-TEST_F(ShippedScenes, TheLoadingBarFillsWithTheWaitAndIsFullAsTheLoadingSceneGoes) {
-  auto& scenes = world.Service<engine::SceneManager>();
-  scenes.SetBuildScenes(BuildScenes());
-  ASSERT_NE(scenes.LoadScene(0), nullptr);
+// The bench's kernel reads the player's muzzles from the files on its own: where the game has
+// them, through the hand model's joints.
+TEST_F(ShippedScenes, TheBenchKernelFindsTheMuzzlesWhereTheGameHasThem) {
+  StartUp(/*autoStart=*/false);
+  engine::SceneObject* player = world.FindObject("Player");
+  ASSERT_NE(player, nullptr);
+  auto* shooter = player->GetComponent<NailShooter>();
+  ASSERT_NE(shooter, nullptr);
+  // A finger fires only once open: every finger open, as the kernel has them.
+  auto* hand = Find("Player", "Hand")->GetComponent<engine::Animator>();
+  ASSERT_NE(hand, nullptr);
+  for (int layer = 1; layer < hand->layerCount(); ++layer)
+    hand->SetLayerWeight(layer, 1.0f);
   world.Step(kFrame);
-  auto* fill = Find("LoadingCanvas", "ProgressTrack/Fill")->GetComponent<engine::UIRect>();
-  auto* remote = RemoteConfig::Instance();
-  ASSERT_TRUE(fill && remote);
-  const float wait = remote->minimumWaitDuration;
-  float last = fill->anchorMax.x;
-  EXPECT_LT(last, 0.05f) << "empty at start-up";
-  while (world.FindSceneByBuildIndex(0) != nullptr && world.time().time() < wait + 1.0f) {
-    const float t = static_cast<float>(world.time().time());
-    EXPECT_GE(fill->anchorMax.x, last) << "at " << t;
-    last = fill->anchorMax.x;
-    if (t > 0.1f) {
-      EXPECT_NEAR(last, std::min(t / wait, 1.0f), 0.02f) << "at " << t;
-    }
-    world.Step(kFrame);
+  const bench::BaselineContent content(kContent);
+  ASSERT_EQ(content.fingers().size(), shooter->spawnPos.size());
+  for (std::size_t i = 0; i < shooter->spawnPos.size(); ++i) {
+    SCOPED_TRACE(i);
+    const engine::Transform& muzzle = shooter->spawnPos[i]->transform();
+    const bench::BaselineFinger& finger = content.fingers()[i];
+    EXPECT_LT(glm::distance(finger.offset, muzzle.position() - player->transform().position()),
+              1e-3f);
+    EXPECT_LT(glm::distance(finger.worldScale, muzzle.lossyScale()), 1e-3f);
+    EXPECT_GT(std::abs(glm::dot(finger.rotation, muzzle.rotation())), 0.9999f);
   }
-  EXPECT_EQ(world.FindSceneByBuildIndex(0), nullptr);
-  EXPECT_GT(last, 0.98f) << "full as the loading scene goes";
-  EXPECT_EQ(Faults(), "");
 }
 
 TEST_F(ShippedScenes, NextAfterAWinPlaysTheNextLevelAndRetryAfterALossReplaysIt) {

@@ -33,6 +33,7 @@
 #include "gameplay/level/LevelReward.h"
 #include "gameplay/nails/DoorScript.h"
 #include "gameplay/nails/FingerNail.h"
+#include "gameplay/player/PlayerAnimationController.h"
 #include "gameplay/player/PlayerStateController.h"
 #include "tests/render/HiddenWindow.h"
 #include "tests/support/ScratchFolder.h"
@@ -265,6 +266,54 @@ TEST_F(ScreenshotTest, AGatePairShowsItsLabelsLeftAndRightOfTheTrack) {
   }
   EXPECT_LT(std::min(x[0], x[1]), 270);
   EXPECT_GT(std::max(x[0], x[1]), 270);
+}
+
+// Skin, not the track's pinkish white, the nails' pink or the shade: warm, red over green over
+// blue.
+bool IsSkin(const glm::ivec3& c) {
+  return c.x > 120 && c.x > c.y + 15 && c.y > c.z + 5;
+}
+
+TEST_F(ScreenshotTest, TheHandIsDrawnInSkinAndItsFingersOpenAtEachQuality) {
+  auto* hand = world().FindFirstObjectByType<PlayerStateController>();
+  auto* fingers = world().FindFirstObjectByType<PlayerAnimationController>();
+  ASSERT_TRUE(hand && fingers);
+  engine::Transform* model = hand->transform().Find("Hand/Model");
+  engine::Transform* middleTip = hand->transform().Find("Hand/Model/Armature/middle-finger-tip");
+  ASSERT_TRUE(model && middleTip);
+  Play(90);  // the camera settles behind the running hand
+  const auto skinAround = [](const Image& image, glm::ivec2 at, int half) {
+    int count = 0;
+    image.ForEach(at - half, at + half, [&](int x, int y) { count += IsSkin(image.At(x, y)); });
+    return count;
+  };
+  // The fist with its first finger out, then the whole hand open.
+  std::vector<int> closedSkin;
+  std::vector<glm::ivec2> closedTips;
+  for (int quality = 0; quality < 3; ++quality) {
+    world().settings().qualityLevel = quality;
+    Play(1);
+    const Image shot = Shot();
+    closedSkin.push_back(skinAround(shot, OnScreen(model->position()), 90));
+    closedTips.push_back(OnScreen(middleTip->position()));
+    EXPECT_GT(closedSkin.back(), 1500) << "quality " << quality;
+  }
+  for (int f = 0; f < PlayerAnimationController::kLastFingerLayer; ++f) {
+    fingers->OpenFingerAnimation();
+    Play(static_cast<int>(fingers->fingerOpenDuration / kFrame) + 5);
+  }
+  for (int quality = 0; quality < 3; ++quality) {
+    SCOPED_TRACE(testing::Message() << "quality " << quality);
+    world().settings().qualityLevel = quality;
+    Play(1);
+    const Image shot = Shot();
+    // Open fingers reach up the screen, beyond where the curled one stood.
+    const glm::ivec2 tip = OnScreen(middleTip->position());
+    EXPECT_GT(tip.y, closedTips[static_cast<std::size_t>(quality)].y + 20);
+    EXPECT_GT(skinAround(shot, tip - glm::ivec2(0, 8), 6), 20) << "no finger at the tip";
+    EXPECT_GT(skinAround(shot, OnScreen(model->position()), 90),
+              closedSkin[static_cast<std::size_t>(quality)] * 11 / 10);
+  }
 }
 
 TEST_F(ScreenshotTest, DebugShapesAreDrawnWhileEnabledForTheFrameTheyWereMadeIn) {
