@@ -172,6 +172,12 @@ struct Batch {
   bool receiveShadows = true;
   bool mirrored = false;  // negative scale: the winding flips
   bool skinned = false;
+  int renderQueue = 0;
+  int sortingOrder = 0;
+  /// The largest item's size (KeyedItem::size): opaque batches draw smallest first.
+  float size = 0.0f;
+  /// Its place in the batching order.
+  int index = 0;
 };
 
 struct ParticleBatch {
@@ -324,6 +330,8 @@ struct Frustum {
 struct KeyedItem {
   DrawItem item;
   std::uint64_t look = 0;
+  /// Half the diagonal of the item's world box.
+  float size = 0.0f;
 };
 
 void DeleteTarget(Target& t) {
@@ -635,13 +643,30 @@ struct GlesRenderer::Impl {
         b.receiveShadows = item.renderer->receiveShadows;
         b.mirrored = mirrored;
         b.skinned = isSkinned;
+        b.renderQueue = item.renderQueue;
+        b.sortingOrder = item.sortingOrder;
+        b.index = static_cast<int>(batches.size());
         batches.push_back(b);
         last = &batches.back();
       }
       const glm::vec4 tint = item.material->color();
       instances.push_back({item.matrix, sprite != nullptr ? sprite->color * tint : tint});
       ++last->instanceCount;
+      last->size = std::max(last->size, keyed[i].size);
     }
+    // Small things first: they stand on and in front of the large ones (ground, backdrop), whose
+    // hidden fragments the depth test then turns away before they are shaded. On software GL the
+    // ground drawn first and shaded again under everything on it cost a third of the opaque
+    // pass. Within a queue and sorting order only; equal sizes keep their batching order (not
+    // stable_sort: it takes a scratch buffer every frame).
+    const auto opaqueEnd =
+        std::find_if(batches.begin(), batches.end(), [](const Batch& b) { return b.transparent; });
+    std::sort(batches.begin(), opaqueEnd, [](const Batch& a, const Batch& b) {
+      if (a.renderQueue != b.renderQueue) return a.renderQueue < b.renderQueue;
+      if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+      if (a.size != b.size) return a.size < b.size;
+      return a.index < b.index;
+    });
   }
 
   void CollectParticles(World& world, const Camera& camera) {
@@ -1190,8 +1215,8 @@ struct GlesRenderer::Impl {
       const bool casts = shadows == ShadowKind::Map && d.renderer->castShadows &&
                          d.renderQueue < kRenderQueueTransparent;
       if (!view.Touches(box) && !(casts && shadowBox.Touches(box))) continue;
-      keyed.push_back(
-          {d, d.renderQueue < kRenderQueueTransparent ? LookSignature(*d.material) : 0});
+      keyed.push_back({d, d.renderQueue < kRenderQueueTransparent ? LookSignature(*d.material) : 0,
+                       glm::length(box.extents)});
     }
     // Opaque items: alike materials side by side, then by mesh. Transparent items: back to
     // front inside their queue and sorting order.
