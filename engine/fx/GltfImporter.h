@@ -8,9 +8,9 @@
 // textures, animations, cameras, morph targets, extensions. Buffers live inside the file or in
 // data: URIs; a file that names another file is refused.
 //
-// glTF is right-handed; the engine is left-handed. Import mirrors z (positions, rotations, bind
-// matrices, winding), which keeps +y up. A mirror swaps handedness: a file's left hand imports as
-// a right hand.
+// glTF is right-handed; the engine is left-handed. Import flips z (positions, rotations, bind
+// matrices, winding), which keeps +y up and keeps the shape as authored: a right hand in the file
+// is a right hand in the game.
 //
 // Everything is checked before anything is kept: a damaged or hostile file gives one error
 // naming the file and the part that failed, and an empty model.
