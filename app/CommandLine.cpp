@@ -60,6 +60,9 @@ std::unique_ptr<CLI::App> MakeParser(CommandLine& cl, NumberTexts& numbers) {
 
   app->add_flag("--headless", cl.headless, "run without a window, stepping 1/60 s per frame");
   app->add_flag("--autoplay", cl.autoplay, "let the autopilot steer");
+  app->add_flag("--audio", cl.audio,
+                "play sound even with --headless (SDL_AUDIODRIVER picks the driver; a window "
+                "plays it anyway)");
   app->add_option("--frames", numbers.frames,
                   "end after N frames of play, 0 to " + std::to_string(kMaxFrames) +
                       " (headless: 600 unless told)")

@@ -18,6 +18,7 @@ inline constexpr int kMaxTimeRenderSeconds = 600;
 struct CommandLine {
   bool headless = false;
   bool autoplay = false;
+  bool audio = false;  // open the audio device even headless
   bool help = false;
   std::optional<std::int64_t> frames;  // end after this many frames of play
   std::optional<int> levels;           // end after this many won levels

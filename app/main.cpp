@@ -12,8 +12,15 @@
 #include "app/RenderTiming.h"
 #include "app/ScreenshotRun.h"
 #include "app/WindowLoop.h"
+#include "engine/audio/SoundSystem.h"
+#include "engine/audio/sdl/MixerBackend.h"
 #include "engine/core/Log.h"
 #include "engine/window/Window.h"
+
+namespace {
+// The longest shipped sound, with room to spare.
+constexpr double kDrainSeconds = 2.0;
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string error;
@@ -63,7 +70,20 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A window plays sound; a headless run only when asked, so tests and CI need no sound card.
+  // Made before the session: the device outlives the world that plays on it.
+  std::unique_ptr<engine::MixerBackend> audio;
+  if (cl->audio || (window != nullptr && !screenshot && !timing)) {
+    audio = engine::MixerBackend::Open({}, error);
+    if (audio == nullptr) {
+      engine::Log::Info("No audio device (" + error + "): playing without sound");
+    } else {
+      engine::Log::Info("Sound through SDL's " + audio->driver() + " audio driver");
+    }
+  }
+
   app::GameSession session(*cl);
+  if (audio != nullptr) session.world().Service<engine::SoundSystem>().SetBackend(audio.get());
   if (!session.Start()) {
     if (window != nullptr && !screenshot && !session.startError().empty()) {
       app::ShowStartError(*window, session.world(), session.startError());
@@ -81,6 +101,8 @@ int main(int argc, char** argv) {
   } else {
     status = app::RunFixedStep(session, app::kDefaultHeadlessFrames, stats);
   }
+  // A headless run with sound is a recording (the disk driver's file): its last sounds play out.
+  if (audio != nullptr && window == nullptr) audio->Drain(kDrainSeconds);
   const int finished = session.Finish(stats);
   return status != 0 ? status : finished;
 }

@@ -27,6 +27,7 @@ CommandLine Parse(const std::vector<std::string>& args) {
 TEST(CommandLineTest, NothingAskedIsAWindowedRunWithNoEnd) {
   const CommandLine cl = Parse({});
   EXPECT_FALSE(cl.headless);
+  EXPECT_FALSE(cl.audio);
   EXPECT_FALSE(cl.help);
   EXPECT_FALSE(cl.frames);
   EXPECT_FALSE(cl.levels);
@@ -37,14 +38,15 @@ TEST(CommandLineTest, NothingAskedIsAWindowedRunWithNoEnd) {
 
 TEST(CommandLineTest, EveryOptionLandsInItsField) {
   const CommandLine cl =
-      Parse({"--headless", "--autoplay",      "--frames",   "0",        "--levels",
-             "1000000",    "--seed",          "4294967295", "--level",  "my level.json",
-             "--content",  "/opt/c",          "--data-dir", "d",        "--remote-config",
-             "http://r",   "--analytics-url", "http://a",   "--report", "r.json",
-             "--replay",   "in.json",         "--record",   "out.json", "--screenshot",
-             "s.png",      "--time-render",   "600"});
+      Parse({"--headless",      "--autoplay", "--audio",         "--frames",   "0",
+             "--levels",        "1000000",    "--seed",          "4294967295", "--level",
+             "my level.json",   "--content",  "/opt/c",          "--data-dir", "d",
+             "--remote-config", "http://r",   "--analytics-url", "http://a",   "--report",
+             "r.json",          "--replay",   "in.json",         "--record",   "out.json",
+             "--screenshot",    "s.png",      "--time-render",   "600"});
   EXPECT_TRUE(cl.headless);
   EXPECT_TRUE(cl.autoplay);
+  EXPECT_TRUE(cl.audio);
   EXPECT_EQ(cl.frames, 0);
   EXPECT_EQ(cl.levels, 1000000);
   EXPECT_EQ(cl.seed, 4294967295u);
@@ -76,9 +78,9 @@ TEST(CommandLineTest, HelpIsAskedForWhateverElseIsThere) {
 TEST(CommandLineTest, TheUsageTextListsEveryOptionAndVariable) {
   const std::string usage = app::UsageText();
   for (const char* name :
-       {"--headless", "--autoplay", "--frames", "--levels", "--level", "--content", "--data-dir",
-        "--remote-config", "--analytics-url", "--seed", "--report", "--replay", "--record",
-        "--screenshot", "--time-render", "--help", "FINGERFIRE_CONTENT",
+       {"--headless", "--autoplay", "--audio", "--frames", "--levels", "--level", "--content",
+        "--data-dir", "--remote-config", "--analytics-url", "--seed", "--report", "--replay",
+        "--record", "--screenshot", "--time-render", "--help", "FINGERFIRE_CONTENT",
         "FINGERFIRE_ANALYTICS_URL"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }

@@ -35,6 +35,7 @@ std::unique_ptr<MixerBackend> MixerBackend::Open(const MixerOptions& options, st
   Mix_QuerySpec(&frequency, &format, &channels);
   backend->_format = {frequency, channels, static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8)};
   backend->_sdlFormat = format;
+  backend->_bufferSamples = options.bufferSamples;
   backend->_voices = Mix_AllocateChannels(std::max(options.voices, 1));
   if (const char* driver = SDL_GetCurrentAudioDriver()) backend->_driver = driver;
   g_open = true;
@@ -103,6 +104,15 @@ bool MixerBackend::Play(int clip, float volume) {
     return Mix_PlayChannel(voice, chunk, 0) == voice;
   }
   return false;
+}
+
+void MixerBackend::Drain(double maxSeconds) {
+  const Uint64 start = SDL_GetTicks64();
+  const auto limit = static_cast<Uint64>(std::max(maxSeconds, 0.0) * 1000.0);
+  while (Mix_Playing(-1) > 0 && SDL_GetTicks64() - start < limit)
+    SDL_Delay(5);
+  // Two buffers: the one being mixed when the last voice ended, and the one the device holds.
+  SDL_Delay(static_cast<Uint32>(2000 * _bufferSamples / std::max(_format.frequency, 1)) + 1);
 }
 
 void MixerBackend::StopAll() {

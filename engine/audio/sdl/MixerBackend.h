@@ -49,6 +49,10 @@ class MixerBackend final : public AudioBackend {
   void StopAll() override;
   void UnloadAll() override;
 
+  /// Waits until no voice plays (at most `maxSeconds`), and for the device to take the last
+  /// buffer mixed: for runs that record the mix, whose last sounds would else be cut.
+  void Drain(double maxSeconds);
+
   const MixerFormat& format() const { return _format; }
   int voices() const { return _voices; }
   /// The name of the driver SDL opened ("pulseaudio", "alsa", "disk", ...).
@@ -68,6 +72,7 @@ class MixerBackend final : public AudioBackend {
   MixerFormat _format;
   unsigned short _sdlFormat = 0;
   int _voices = 0;
+  int _bufferSamples = 0;
   std::string _driver;
   std::vector<std::unique_ptr<Clip>> _clips;
 };
