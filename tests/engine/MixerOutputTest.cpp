@@ -1,5 +1,9 @@
 // The SDL2_mixer backend on SDL's disk audio driver, which writes the mix to a file as the
 // device would play it, paced in real time: no sound card needed.
+//
+// The frames are stepped on the device's clock (frame i once the device has taken i/60 s of
+// samples), as a game synced to its audio would be: the file's sample offset of a sound then
+// reads directly against the time of the frame that played it, however busy the machine is.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,30 +29,33 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRate = 22050;
-// 20 ms buffers: the disk driver sleeps whole milliseconds per buffer, so a buffer of a whole
-// number of milliseconds keeps its file in step with the clock.
-constexpr int kBufferSamples = 441;
+// Buffers of about 6 ms, well under a frame: a play one frame late shows in the file.
+constexpr int kBufferSamples = 128;
 constexpr float kFrameSeconds = 1.0f / 60.0f;
 constexpr int kHitFrame = 30;
 constexpr int kFrames = 60;
-// How far the pop's first sample may sit from the moment of the hit frame's play, either way.
-// A play starts with the next buffer the device mixes (up to 20 ms later) and the disk driver's
-// sleep-paced writing drifts a little from the clock on a busy machine; 45 ms is about where
-// people begin to notice a sound out of step with the picture.
-constexpr double kToleranceSeconds = 0.045;
+// How long after the hit frame's time the pop's first sample may come: never before it, and at
+// most 45 ms after, about where people start to notice a sound out of step with the picture.
+// Idle, the lag is one buffer (a play starts with the next buffer the mixer fills); the rest
+// covers a busy machine stepping the frame late.
+constexpr int kToleranceSamples = kRate * 45 / 1000;
 // Samples quieter than this count as silence (the pop's own peak is near full scale).
 constexpr int kQuiet = 64;
+// The pop's fade-in: its first loud sample may come this many samples into it.
+constexpr int kFadeIn = kRate / 1000;
 
 // Plays its sound in the frame set as the hit.
 class HitAtFrame : public Component {
  public:
   std::int64_t frame = 0;
-  std::optional<Clock::time_point> playedAt;
+  const MixerBackend* device = nullptr;
+  /// The device's clock as the sound was played; -1 until then.
+  std::int64_t playedAt = -1;
 
  protected:
   void Update() override {
     if (time().frameCount() != frame) return;
-    playedAt = Clock::now();
+    playedAt = device->mixedFrames();
     sceneObject().GetComponent<SoundPlayer>()->Play();
   }
 };
@@ -61,7 +68,6 @@ class MixerOutputTest : public ::testing::Test {
     std::string error;
     mixer = MixerBackend::Open({kRate, 1, kBufferSamples, 8}, error);
     if (mixer == nullptr) GTEST_SKIP() << "no disk audio device: " << error;
-    opened = Clock::now();
     ASSERT_EQ(mixer->driver(), "disk");
     ASSERT_EQ(mixer->format().frequency, kRate);
     ASSERT_EQ(mixer->format().channels, 1);
@@ -72,33 +78,42 @@ class MixerOutputTest : public ::testing::Test {
     if (auto* sounds = world.FindService<SoundSystem>()) sounds->SetBackend(nullptr);
   }
 
-  // Steps frames at 60 a second of real time with a pop played at the hit frame, then closes the
-  // device and reads what it wrote.
-  std::vector<std::int16_t> PlayPop(std::optional<Clock::time_point>& playedAt) {
+  // Steps frames on the device's clock with a pop played at the hit frame, then closes the
+  // device and reads what it wrote. False when the device stopped taking samples.
+  bool PlayPop(std::vector<std::int16_t>& samples, std::int64_t* playedAt = nullptr) {
     SceneObject& balloon = world.CreateObject("Balloon");
     balloon.AddComponentWith<SoundPlayer>([](SoundPlayer& p) { p.sound = "pop"; });
-    HitAtFrame* hit =
-        balloon.AddComponentWith<HitAtFrame>([](HitAtFrame& h) { h.frame = kHitFrame; });
+    HitAtFrame* hit = balloon.AddComponentWith<HitAtFrame>([this](HitAtFrame& h) {
+      h.frame = kHitFrame;
+      h.device = mixer.get();
+    });
+    const Clock::time_point limit = Clock::now() + std::chrono::seconds(20);
     for (int i = 1; i <= kFrames; ++i) {
+      // Frame i's game time is i / 60 s: it runs once the device's clock has come as far.
+      const std::int64_t due = static_cast<std::int64_t>(i) * kRate / 60;
+      while (mixer->mixedFrames() < due) {
+        if (Clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
       world.Step(kFrameSeconds);
-      std::this_thread::sleep_until(opened + std::chrono::duration_cast<Clock::duration>(
-                                                 std::chrono::duration<double>(i * kFrameSeconds)));
     }
-    playedAt = hit->playedAt;
+    EXPECT_GE(hit->playedAt, 0) << "the hit frame never ran";
+    if (playedAt != nullptr) *playedAt = hit->playedAt;
     world.Service<SoundSystem>().SetBackend(nullptr);
+    const std::int64_t mixed = mixer->mixedFrames();
     mixer.reset();  // closing the device ends the file
     std::ifstream in(output, std::ios::binary);
-    std::vector<std::int16_t> samples;
     std::int16_t s = 0;
     while (in.read(reinterpret_cast<char*>(&s), sizeof s))
       samples.push_back(s);
-    return samples;
+    // The clock counts what reached the file.
+    EXPECT_GE(static_cast<std::int64_t>(samples.size()), mixed);
+    return true;
   }
 
   testsupport::ScratchFolder folder{"mixer"};
   std::filesystem::path output = folder.path() / "mix.raw";
   std::unique_ptr<MixerBackend> mixer;
-  Clock::time_point opened;
   World world;
 };
 
@@ -110,37 +125,38 @@ std::optional<std::size_t> FirstLoud(const std::vector<std::int16_t>& samples) {
 }
 
 TEST_F(MixerOutputTest, APopIsHeardAtTheFrameOfTheHit) {
-  std::optional<Clock::time_point> playedAt;
-  const std::vector<std::int16_t> samples = PlayPop(playedAt);
-  ASSERT_TRUE(playedAt.has_value());
-  // The file covers the whole run.
-  ASSERT_GE(samples.size(), static_cast<std::size_t>(kRate * kFrames * kFrameSeconds * 0.9));
+  std::vector<std::int16_t> samples;
+  std::int64_t playedAt = -1;
+  ASSERT_TRUE(PlayPop(samples, &playedAt)) << "the device stopped taking samples";
   const std::optional<std::size_t> onset = FirstLoud(samples);
   ASSERT_TRUE(onset.has_value()) << "the pop wrote only silence";
-  const double expected = std::chrono::duration<double>(*playedAt - opened).count();
-  const double heard = static_cast<double>(*onset) / kRate;
-  EXPECT_NEAR(heard, expected, kToleranceSeconds)
-      << "pop heard at " << heard << " s of output, played at " << expected << " s";
-  // Before the hit, nothing; the pop itself is loud, and over within its length and a buffer.
+  const auto frameTime = static_cast<std::size_t>(kHitFrame * kRate / 60);
+  EXPECT_GE(*onset, frameTime) << "heard before its frame";
+  EXPECT_LE(*onset, frameTime + kToleranceSamples)
+      << "heard " << 1000.0 * static_cast<double>(*onset - frameTime) / kRate
+      << " ms after its frame";
+  // And from the hit frame itself, not a later one: the buffer after the one the device had.
+  EXPECT_LE(static_cast<std::int64_t>(*onset), playedAt + kBufferSamples + kFadeIn);
+  // Before the hit, nothing; the pop itself is loud, and over within its length.
   for (std::size_t i = 0; i < *onset; ++i)
     ASSERT_EQ(samples[i], 0) << "sample " << i;
-  int peak = 0;
   const std::size_t popLength = kRate / 10;  // 0.09 s of pop
-  for (std::size_t i = *onset; i < std::min(samples.size(), *onset + popLength); ++i) {
+  ASSERT_GT(samples.size(), *onset + popLength);
+  int peak = 0;
+  for (std::size_t i = *onset; i < *onset + popLength; ++i) {
     peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
   }
   EXPECT_GT(peak, 8000);
-  for (std::size_t i = *onset + popLength + kBufferSamples; i < samples.size(); ++i) {
+  for (std::size_t i = *onset + popLength; i < samples.size(); ++i) {
     ASSERT_LE(std::abs(samples[i]), kQuiet) << "sample " << i;
   }
 }
 
 TEST_F(MixerOutputTest, MutedThePopWritesSilence) {
   world.Service<SoundSystem>().SetMuted(true);
-  std::optional<Clock::time_point> playedAt;
-  const std::vector<std::int16_t> samples = PlayPop(playedAt);
-  ASSERT_TRUE(playedAt.has_value());
-  ASSERT_FALSE(samples.empty());
+  std::vector<std::int16_t> samples;
+  ASSERT_TRUE(PlayPop(samples)) << "the device stopped taking samples";
+  ASSERT_GE(samples.size(), static_cast<std::size_t>(kFrames * kRate / 60));
   EXPECT_FALSE(FirstLoud(samples).has_value());
   EXPECT_EQ(world.Service<SoundSystem>().plays().back().outcome, SoundOutcome::Muted);
 }

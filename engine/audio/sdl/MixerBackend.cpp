@@ -21,14 +21,17 @@ std::unique_ptr<MixerBackend> MixerBackend::Open(const MixerOptions& options, st
     error = std::string("SDL audio: ") + SDL_GetError();
     return nullptr;
   }
+  std::unique_ptr<MixerBackend> backend(new MixerBackend());
+  // Counting from before the device starts, so the clock misses no buffer.
+  Mix_SetPostMix(&MixerBackend::CountMixed, backend.get());
   if (Mix_OpenAudioDevice(
           options.frequency, AUDIO_S16SYS, options.channels, options.bufferSamples, nullptr,
           SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) != 0) {
     error = std::string("SDL_mixer: ") + Mix_GetError();
+    Mix_SetPostMix(nullptr, nullptr);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+    return nullptr;  // not open: its destructor closes nothing
   }
-  std::unique_ptr<MixerBackend> backend(new MixerBackend());
   int frequency = 0;
   int channels = 0;
   Uint16 format = 0;
@@ -38,11 +41,13 @@ std::unique_ptr<MixerBackend> MixerBackend::Open(const MixerOptions& options, st
   backend->_bufferSamples = options.bufferSamples;
   backend->_voices = Mix_AllocateChannels(std::max(options.voices, 1));
   if (const char* driver = SDL_GetCurrentAudioDriver()) backend->_driver = driver;
-  g_open = true;
+  backend->_open = g_open = true;
   return backend;
 }
 
 MixerBackend::~MixerBackend() {
+  if (!_open) return;
+  Mix_SetPostMix(nullptr, nullptr);
   UnloadAll();
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -104,6 +109,16 @@ bool MixerBackend::Play(int clip, float volume) {
     return Mix_PlayChannel(voice, chunk, 0) == voice;
   }
   return false;
+}
+
+void MixerBackend::CountMixed(void* self, unsigned char*, int bytes) {
+  // The audio thread, after each buffer is mixed.
+  static_cast<MixerBackend*>(self)->_mixedBytes.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+std::int64_t MixerBackend::mixedFrames() const {
+  const int frameBytes = std::max(_format.channels * _format.sampleBytes, 1);
+  return _mixedBytes.load(std::memory_order_relaxed) / frameBytes;
 }
 
 void MixerBackend::Drain(double maxSeconds) {

@@ -6,6 +6,8 @@
 // A pitched clip is the decoded one resampled with SDL's audio stream as if it had been recorded
 // at a rate 2^(semitones/12) times the device's: played back at the device rate it is higher
 // and shorter.
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -53,6 +55,10 @@ class MixerBackend final : public AudioBackend {
   /// buffer mixed: for runs that record the mix, whose last sounds would else be cut.
   void Drain(double maxSeconds);
 
+  /// Sample frames the device has been given since it opened: the audio clock (a play starts at
+  /// the next buffer mixed, at or after this).
+  std::int64_t mixedFrames() const;
+
   const MixerFormat& format() const { return _format; }
   int voices() const { return _voices; }
   /// The name of the driver SDL opened ("pulseaudio", "alsa", "disk", ...).
@@ -68,11 +74,14 @@ class MixerBackend final : public AudioBackend {
 
   MixerBackend() = default;
   static void FreeClip(Clip& clip);
+  static void CountMixed(void* self, unsigned char* stream, int bytes);
 
   MixerFormat _format;
   unsigned short _sdlFormat = 0;
   int _voices = 0;
   int _bufferSamples = 0;
+  bool _open = false;
+  std::atomic<std::int64_t> _mixedBytes{0};
   std::string _driver;
   std::vector<std::unique_ptr<Clip>> _clips;
 };
