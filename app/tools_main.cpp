@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   app::tools::AddPatternCommands(app, status);
   app::tools::AddDeriveCommand(app, status);
   app::tools::AddMethodsCommand(app, status);
+  app::tools::AddPlaytestCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

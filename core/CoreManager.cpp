@@ -105,6 +105,7 @@ void CoreManager::StartGame() {
         "Game is already started. You can not start the game after it is started already");
     return;
   }
+  _lossCause.clear();
   if (ActionManager* hub = Hub()) hub->OnGameStarted.Raise();
   _isGameStarted = true;
   SetInputEnabled(true);
@@ -122,6 +123,12 @@ void CoreManager::WinGame() {
   _isGameStarted = false;
   SetInputEnabled(false);
   SaveToDisk();
+}
+
+void CoreManager::LoseTo(std::string_view cause) {
+  // The first contact of a game is its cause: a second one finds the game over.
+  if (_isGameStarted) _lossCause = cause;
+  LostGame();
 }
 
 void CoreManager::LostGame() {

@@ -7,6 +7,7 @@
 // OnGameWin / OnGameLost / OnGameEnded handlers still see it true.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/IStats.h"
 #include "core/Singleton.h"
@@ -44,6 +45,10 @@ class CoreManager final : public Singleton<CoreManager>, public Interfaces::ISta
   void StartGame();
   void WinGame();
   void LostGame();
+  /// LostGame, naming what the hand ran into ("balloon", "gate", "obstacle", "hazard").
+  void LoseTo(std::string_view cause);
+  /// What ended the last lost game (empty: a loss that named nothing, or none since the start).
+  const std::string& lossCause() const { return _lossCause; }
   void IncreaseLevel();
   void ReloadLevel();
   /// Takes any integer.
@@ -64,6 +69,7 @@ class CoreManager final : public Singleton<CoreManager>, public Interfaces::ISta
   void OnApplicationQuit() override;
 
  private:
+  std::string _lossCause;
   engine::Routine StartSequence();
   engine::Routine StartGameAfterOneFrame();
   void StartGameNextFrame();

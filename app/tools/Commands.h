@@ -12,5 +12,6 @@ void AddValidateCommand(CLI::App& app, int& status);
 void AddPatternCommands(CLI::App& app, int& status);
 void AddDeriveCommand(CLI::App& app, int& status);
 void AddMethodsCommand(CLI::App& app, int& status);
+void AddPlaytestCommand(CLI::App& app, int& status);
 
 }  // namespace app::tools

@@ -45,6 +45,19 @@ constexpr float kReachWatchSeconds = 1.5f;
 // Steps smaller than this (world units) are not worth a finger move.
 constexpr float kDeadZone = 1e-3f;
 
+// The finger's wander keeps its course about this long (seconds) before it drifts elsewhere.
+constexpr float kWanderSeconds = 0.6f;
+
+// A number in [0, 1) fixed by the two values: the same bot misjudges the same gate pairs.
+float Chance(std::uint32_t seed, int group) {
+  std::uint64_t z = (static_cast<std::uint64_t>(seed) << 32) ^ static_cast<std::uint32_t>(group);
+  z += 0x9e3779b97f4a7c15ULL;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  z ^= z >> 31;
+  return static_cast<float>(z >> 40) / static_cast<float>(1ULL << 24);
+}
+
 // Labels the end panel's buttons carry, lower case.
 constexpr std::array<std::string_view, 2> kNextLabels{"next", "continue"};
 constexpr std::array<std::string_view, 4> kRetryLabels{"retry", "restart", "again", "try"};
@@ -81,6 +94,7 @@ void Autopilot::Start() {
   _survey.horizon = horizon;
   _survey.steerSpeed = steerSpeed;
   _phaseSince = time().unscaledTime();
+  _dice.seed(skill.seed);
   if (ActionManager* hub = ActionManager::Instance()) {
     hub->OnGameStarted.Add<&Autopilot::HandleGameStarted>(this);
     hub->OnGameWin.Add<&Autopilot::HandleGameWon>(this);
@@ -139,6 +153,9 @@ void Autopilot::Update() {
   if (phase == Phase::Playing && _lastPhase != Phase::Playing) {
     _survey.Forget();
     _planner.Forget();
+    _seenTargets.clear();
+    _actedTarget = _movement->sceneObject().transform().position().x;
+    _wander = 0.0f;
   }
   _lastPhase = phase;
   switch (phase) {
@@ -175,14 +192,88 @@ void Autopilot::UpdatePlaying(engine::SceneObject& player) {
     return;
   }
   if (!_survey.Survey(world(), player, _hand, _things)) return;
+  const float handX = _hand.x;
+  if (!skill.isPerfect()) {
+    Misjudge(_things);
+    Anticipate(_hand, _things);
+  }
   WatchNails(player);
   FollowPlan();
+  const float aim = skill.isPerfect() ? _targetX : AimFor(_targetX);
   if (!_fingerDown) {
     // A fresh grip moves nothing this frame: its first delta is zero.
     PressAt(FreeSpot());
     return;
   }
-  Drag(*_movement, _hand.x);
+  Drag(*_movement, handX, aim);
+}
+
+void Autopilot::Anticipate(HandState& hand, std::vector<TrackThing>& things) const {
+  const float delay = skill.reactionSeconds;
+  if (delay <= 0.0f) return;
+  // What is chosen now is acted on `delay` from now: plan from where the hand will be by then
+  // (following the choices already on their way), against the track as it will be then.
+  const float now = time().time();
+  const auto move = [&](float from, float to, float seconds) {
+    const float reach = steerSpeed * std::max(0.0f, seconds);
+    return from + std::clamp(to - from, -reach, reach);
+  };
+  float x = hand.x;
+  float acted = _actedTarget;
+  float at = now;
+  for (const auto& [chosenAt, target] : _seenTargets) {
+    const float due = chosenAt + delay;
+    x = move(x, acted, due - at);
+    at = std::max(at, due);
+    acted = target;
+  }
+  hand.x = std::clamp(move(x, acted, now + delay - at), hand.minX, hand.maxX);
+  for (TrackThing& thing : things) {
+    thing.tIn -= delay;
+    thing.tOut -= delay;
+  }
+  things.erase(std::remove_if(things.begin(), things.end(),
+                              [](const TrackThing& thing) { return thing.tOut <= 0.0f; }),
+               things.end());
+}
+
+void Autopilot::Misjudge(std::vector<TrackThing>& things) const {
+  for (TrackThing& thing : things) {
+    if (thing.kind != TrackThing::Kind::Pickup) continue;
+    const bool changesHand = thing.damageChange != 0 || thing.fireRateChange != 0 ||
+                             thing.rangeChange != 0 || thing.fingerChange != 0;
+    if (thing.group >= 0 && Chance(skill.seed, thing.group) < skill.wrongGateShare) {
+      // The pair read the wrong way round: the worse gate looks the better.
+      thing.value = -thing.value;
+      thing.damageChange = -thing.damageChange;
+      thing.fireRateChange = -thing.fireRateChange;
+      thing.rangeChange = -thing.rangeChange;
+      thing.fingerChange = -thing.fingerChange;
+    } else if (!changesHand && thing.value > 0.0f) {
+      thing.value *= skill.greed;
+    }
+  }
+}
+
+float Autopilot::AimFor(float target) {
+  const float now = time().time();
+  const float dt = time().deltaTime();
+  _seenTargets.emplace_back(now, target);
+  // The newest choice old enough to act on; until one is, the hand keeps the line it had.
+  while (!_seenTargets.empty() && _seenTargets.front().first <= now - skill.reactionSeconds) {
+    _actedTarget = _seenTargets.front().second;
+    _seenTargets.pop_front();
+  }
+  if (skill.steeringNoise > 0.0f && dt > 0.0f) {
+    // A drift that keeps its course for a while (a hand, not a shiver), `steeringNoise` typical.
+    // Uniform on [-1, 1) from the raw draw (the standard distributions differ between
+    // libraries), scaled to variance 1.
+    const float unit = static_cast<float>(_dice() >> 8) / static_cast<float>(1U << 23) - 1.0f;
+    const float kick = unit * std::sqrt(3.0f);
+    _wander += -_wander * dt / kWanderSeconds +
+               skill.steeringNoise * std::sqrt(2.0f * dt / kWanderSeconds) * kick;
+  }
+  return _actedTarget + _wander;
 }
 
 void Autopilot::WatchNails(const engine::SceneObject& player) {
@@ -241,11 +332,11 @@ void Autopilot::FollowPlan() {
   _targetX = _planner.Replan(_hand, _things, _targetX, time().time()).first;
 }
 
-void Autopilot::Drag(const PlayerMovement& movement, float handX) {
+void Autopilot::Drag(const PlayerMovement& movement, float handX, float aimX) {
   const float dt = time().deltaTime();
   const float unitsPerPixel = movement.UnitsPerPixel();
   if (dt <= 0.0f || std::abs(unitsPerPixel) < 1e-6f) return;
-  const float step = std::clamp(_targetX - handX, -steerSpeed * dt, steerSpeed * dt);
+  const float step = std::clamp(aimX - handX, -steerSpeed * dt, steerSpeed * dt);
   if (std::abs(step) < kDeadZone) return;
   const glm::vec2 screen = ScreenSize();
   const glm::vec2 next = _fingerAt + glm::vec2(step / unitsPerPixel, 0.0f);

@@ -9,6 +9,13 @@
 // towards the path's target at a steady sideways speed. It also watches how far
 // the nails really fly, and trusts that over the nail statistics. Nothing in it is random: the
 // same level and seed give the same run.
+//
+// Its `skill` makes it a weaker player for playtests: it reacts late, its finger wanders, it
+// misjudges some gate pairs and may chase money. The dice for that are its own, seeded by the
+// skill, so a bot of one skill plays one level the same way every time.
+#include <cstdint>
+#include <deque>
+#include <random>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -27,6 +34,25 @@ class NailShooter;
 class PlayerMovement;
 class PlayerStateController;
 
+/// How a playtest bot falls short of the autopilot's play; the defaults are the autopilot itself.
+struct BotSkill {
+  /// Seconds from seeing the track to the finger acting on it.
+  float reactionSeconds = 0.0f;
+  /// How far (world units, typical) the finger wanders off the line it means to steer.
+  float steeringNoise = 0.0f;
+  /// Share of gate pairs where it takes the worse gate for the better one.
+  float wrongGateShare = 0.0f;
+  /// Money and other plain rewards are worth this many times their value to it.
+  float greed = 1.0f;
+  /// Seeds its dice (the wander, which gate pairs it misjudges).
+  std::uint32_t seed = 0;
+
+  bool isPerfect() const {
+    return reactionSeconds <= 0.0f && steeringNoise <= 0.0f && wrongGateShare <= 0.0f &&
+           greed == 1.0f;
+  }
+};
+
 class Autopilot : public engine::Component {
  public:
   /// Finger number the autopilot's touches use (kept clear of the mouse's 0 and of a person's).
@@ -39,6 +65,8 @@ class Autopilot : public engine::Component {
   float horizon = 25.0f;
   /// Sideways speed it steers at, world units per second.
   float steerSpeed = 6.0f;
+  /// The player it plays as (default: its best).
+  BotSkill skill;
 
   /// The x the hand is steered to (the planner's last choice).
   float targetX() const { return _targetX; }
@@ -63,8 +91,15 @@ class Autopilot : public engine::Component {
   void UpdateAwaitingStart();
   /// Chooses this frame's plan (keeping the one followed unless another is clearly better).
   void FollowPlan();
-  /// Drags the held finger so the hand steps towards `_targetX` this frame.
-  void Drag(const PlayerMovement& movement, float handX);
+  /// What a bot of this skill makes of the survey: gate pairs misjudged, rewards overvalued.
+  void Misjudge(std::vector<TrackThing>& things) const;
+  /// A late player plans ahead: from where its hand will be when this choice is acted on, and
+  /// with the track that much nearer.
+  void Anticipate(HandState& hand, std::vector<TrackThing>& things) const;
+  /// Where this skill steers now: the target chosen a reaction time ago, plus the wander.
+  float AimFor(float target);
+  /// Drags the held finger so the hand steps towards `aimX` this frame.
+  void Drag(const PlayerMovement& movement, float handX, float aimX);
   /// Keeps the farthest reach of flying nails since the range level last changed.
   void WatchNails(const engine::SceneObject& player);
   /// Adds the nails growing on the fingers that are not watched yet.
@@ -102,6 +137,11 @@ class Autopilot : public engine::Component {
   float _reachSeen = -1.0f;
   float _reachWatchedSince = 0.0f;  // game seconds
   int _reachRangeLevel = 0;
+  // The skill's state: targets chosen lately (game time, x), the one acted on, the wander.
+  std::deque<std::pair<float, float>> _seenTargets;
+  float _actedTarget = 0.0f;
+  float _wander = 0.0f;
+  std::mt19937 _dice;
   bool _warnedNoButton = false;
   bool _warnedNoPlayer = false;
 };

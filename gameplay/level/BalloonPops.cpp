@@ -91,7 +91,7 @@ void BalloonPops::OnTriggerEnter(engine::Collider& other) {
     if (isLevelEnd) {
       core->WinGame();
     } else {
-      core->LostGame();
+      core->LoseTo("balloon");
     }
   }
 }
