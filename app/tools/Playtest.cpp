@@ -30,6 +30,8 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 #include "gameplay/level/WinTrigger.h"
+#include "gameplay/nails/NailUpgradeManager.h"
+#include "gameplay/player/NailShooter.h"
 #include "gameplay/player/PlayerMovement.h"
 #include "tools/DebugDraw.h"
 
@@ -90,6 +92,10 @@ struct GameWatch {
   float endZ = 0.0f;
   float trackLength = 0.0f;
   float money = 0.0f;
+  int damage = 0;
+  int fireRate = 0;
+  int range = 0;
+  int fingers = 0;
   std::string cause;
 };
 
@@ -115,6 +121,16 @@ void OnEnded(engine::World& world, GameWatch& watch, bool won) {
   watch.ended = true;
   watch.won = won;
   watch.endZ = PlayerZ(world);
+  if (const PlayerMovement* movement = world.FindFirstObjectByType<PlayerMovement>()) {
+    const engine::SceneObject& player = movement->sceneObject();
+    if (const auto* upgrades = player.GetComponent<NailUpgradeManager>()) {
+      watch.damage = upgrades->damageLevel;
+      watch.fireRate = upgrades->fireRateLevel;
+      watch.range = upgrades->rangeLevel;
+    }
+    if (const auto* shooter = player.GetComponent<NailShooter>())
+      watch.fingers = shooter->fingerCount;
+  }
   if (const CoreManager* core = CoreManager::Instance()) {
     watch.money = core->GameMoney();
     if (!won) watch.cause = core->lossCause();
@@ -131,7 +147,8 @@ std::string Clean(std::string text) {
 std::string Encode(std::size_t game, const GameResult& r) {
   std::ostringstream line;
   line << std::setprecision(9) << game << '\t' << (r.won ? 1 : 0) << '\t' << r.money << '\t'
-       << r.lossAt << '\t' << Clean(r.lossCause) << '\t' << r.trackLength << '\t' << Clean(r.error)
+       << r.lossAt << '\t' << Clean(r.lossCause) << '\t' << r.trackLength << '\t' << r.damage
+       << '\t' << r.fireRate << '\t' << r.range << '\t' << r.fingers << '\t' << Clean(r.error)
        << '\n';
   return line.str();
 }
@@ -145,7 +162,7 @@ bool Decode(const std::string& line, std::size_t& game, GameResult& r) {
     if (tab == std::string::npos) break;
     from = tab + 1;
   }
-  if (fields.size() != 7) return false;
+  if (fields.size() != 11) return false;
   try {
     game = std::stoul(fields[0]);
     r.won = fields[1] == "1";
@@ -153,7 +170,11 @@ bool Decode(const std::string& line, std::size_t& game, GameResult& r) {
     r.lossAt = std::stof(fields[3]);
     r.lossCause = fields[4];
     r.trackLength = std::stof(fields[5]);
-    r.error = fields[6];
+    r.damage = std::stoi(fields[6]);
+    r.fireRate = std::stoi(fields[7]);
+    r.range = std::stoi(fields[8]);
+    r.fingers = std::stoi(fields[9]);
+    r.error = fields[10];
   } catch (const std::exception&) {
     return false;
   }
@@ -255,6 +276,10 @@ GameResult PlayGame(const fs::path& content, const std::string& level, const Bot
   }
   result.trackLength = watch->trackLength;
   result.money = watch->money;
+  result.damage = watch->damage;
+  result.fireRate = watch->fireRate;
+  result.range = watch->range;
+  result.fingers = watch->fingers;
   if (!watch->ended) {
     result.lossCause = "timeout";
     result.lossAt = PlayerZ(world) - watch->startZ;
@@ -456,7 +481,7 @@ void PrintTable(const std::vector<LevelSummary>& summaries, std::ostream& out) {
 void WriteCsv(const std::vector<GameResult>& results, const std::vector<Bot>& bots,
               std::ostream& out) {
   out << "level,bot,band,skill,greedy,reaction_s,noise,wrong_gates,result,money,loss_at,"
-         "loss_cause,track_length\n";
+         "loss_cause,track_length,damage,fire_rate,range,fingers\n";
   for (const GameResult& r : results) {
     const auto bot =
         std::find_if(bots.begin(), bots.end(), [&](const Bot& b) { return b.index == r.bot; });

@@ -45,6 +45,12 @@ struct GameResult {
   /// game did not end in time).
   float lossAt = 0.0f;
   std::string lossCause;
+  /// The hand's nail levels and open fingers when the game ended: which gates and upgrades the
+  /// bot took.
+  int damage = 0;
+  int fireRate = 0;
+  int range = 0;
+  int fingers = 0;
   /// From the start to the farthest win zone; 0 when the level has none.
   float trackLength = 0.0f;
   /// Set when the level could not be played at all (it did not build): the first error line.

@@ -86,6 +86,19 @@ TEST_F(PlaytestTest, TheBestBotWinsTheFirstLevelAndAHandThatNeverSteersLosesIt) 
   EXPECT_LT(lost.lossAt, lost.trackLength);
 }
 
+TEST_F(PlaytestTest, ABotThatMisjudgesEveryGatePairTakesTheWorseGate) {
+  // The fixture's pair: +1 damage on the left, -1 range on the right; the bots take one of them.
+  const std::string level =
+      (fs::path(FINGERFIRE_SOURCE_DIR) / "tests/gameplay/fixtures/small_level.json").string();
+  for (const float wrong : {0.0f, 1.0f}) {
+    Bot bot;
+    bot.skill.wrongGateShare = wrong;
+    const GameResult r = app::tools::PlayGame(kContent, level, bot, 1);
+    EXPECT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.damage, wrong > 0.0f ? 1 : 2) << "wrong share " << wrong;
+  }
+}
+
 TEST_F(PlaytestTest, ALossNamesWhatTheHandRanIntoAndWhere) {
   struct Case {
     const char* cause;
