@@ -2,6 +2,8 @@
 // - Orientation: the scene is drawn with the camera's texture-target projection (y flipped),
 //   which is the space the full-screen passes' "_Matrix_Inv_VP" inverts; the upscale into the
 //   frame target flips it back, so the frame target, the overlay and ReadPixels are all y up.
+//   A scene drawn in place (full size, no full-screen pass) uses the upright projection and
+//   winding instead: nothing reads it as a texture.
 // - One upload per frame: every instance of every batch goes into one buffer before the first
 //   draw; batches then point their per-instance attributes at their slice of it.
 // - Nothing here allocates once warm: every list is a member kept for its capacity.
@@ -448,6 +450,11 @@ struct GlesRenderer::Impl {
   int outWidth = 0, outHeight = 0;
   GLuint floorTexture = 0;
   bool shadowMapFailed = false;
+  // Where RenderScene draws: the scene target (y flipped), or straight into the output (upright)
+  // when the quality draws at full size and no full-screen pass needs the scene's textures.
+  GLuint sceneFbo = 0;
+  int sceneWidth = 0, sceneHeight = 0;
+  bool sceneFlipped = true;
 
   // Caches.
   GpuCache cache;
@@ -931,7 +938,7 @@ struct GlesRenderer::Impl {
       } else {
         glEnable(GL_CULL_FACE);
       }
-      DrawBatch(b, *p, false, true);
+      DrawBatch(b, *p, false, sceneFlipped);
     }
   }
 
@@ -1138,18 +1145,34 @@ struct GlesRenderer::Impl {
     } else {
       const int sw = std::max(1, static_cast<int>(std::lround(width * q.resolutionScale)));
       const int sh = std::max(1, static_cast<int>(std::lround(height * q.resolutionScale)));
-      if (!EnsureTarget(scene, TargetKind::Scene, sw, sh)) {
-        hasFrame = false;
-        return;
+      if (sw == width && sh == height && !HasPostPasses(world) && HasFullDepth(out)) {
+        // Full size and nothing reads the scene back: draw it in place, upright, and skip the
+        // copy (a full-screen pass: on software GL about 3 ms a frame).
+        sceneFbo = out;
+        sceneFlipped = false;
+        sceneWidth = width;
+        sceneHeight = height;
+        RenderScene(world, *camera);
+      } else {
+        if (!EnsureTarget(scene, TargetKind::Scene, sw, sh)) {
+          hasFrame = false;
+          return;
+        }
+        sceneFbo = scene.fbo;
+        sceneFlipped = true;
+        sceneWidth = sw;
+        sceneHeight = sh;
+        RenderScene(world, *camera);
+        const Target* result = RunPostPasses(world, *camera, false);
+        // Upscale into the frame target (or the screen), turning the texture-target image
+        // upright.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, result->fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
+        glBlitFramebuffer(0, 0, result->width, result->height, 0, height, width, 0,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
       }
-      RenderScene(world, *camera);
-      const Target* result = RunPostPasses(world, *camera, false);
-      // Upscale into the frame target (or the screen), turning the texture-target image upright.
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, result->fbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
-      glBlitFramebuffer(0, 0, result->width, result->height, 0, height, width, 0,
-                        GL_COLOR_BUFFER_BIT, GL_LINEAR);
       glBindFramebuffer(GL_FRAMEBUFFER, out);
+      glDepthMask(GL_TRUE);
       glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
       overlayViewProj = camera->GetGPUProjectionMatrix(false) * camera->worldToCameraMatrix();
     }
@@ -1175,6 +1198,26 @@ struct GlesRenderer::Impl {
 #endif
   }
 
+  static bool HasPostPasses(World& world) {
+    const PostProcess* passes = world.FindService<PostProcess>();
+    return passes != nullptr && !passes->passes().empty();
+  }
+
+  // Whether `fbo` has a depth buffer as fine as the scene target's, so the scene drawn into it
+  // looks the same.
+  static bool HasFullDepth(GLuint fbo) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    const GLenum attachment = fbo == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
+    GLint type = GL_NONE;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type == GL_NONE) return false;  // asking its size would be an error
+    GLint bits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
+                                          GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
+    return bits >= 24;
+  }
+
   void RenderFloor(int width, int height) {
     stats = RenderStats{};
     if (floorTexture == 0) {
@@ -1196,7 +1239,7 @@ struct GlesRenderer::Impl {
 
   void RenderScene(World& world, Camera& camera) {
     cameraPos = camera.transform().position();
-    viewProj = camera.GetGPUProjectionMatrix(true) * camera.worldToCameraMatrix();
+    viewProj = camera.GetGPUProjectionMatrix(sceneFlipped) * camera.worldToCameraMatrix();
     const RendererRegistry* registry = world.FindService<RendererRegistry>();
     if (registry != nullptr) {
       registry->CollectDrawItems(items);
@@ -1255,8 +1298,8 @@ struct GlesRenderer::Impl {
            instances.size() * sizeof(InstanceData));
     if (shadows == ShadowKind::Map) RenderShadowMap();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
-    glViewport(0, 0, scene.width, scene.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glViewport(0, 0, sceneWidth, sceneHeight);
     const glm::vec4 sky = owner->lighting.skyColor;
     glClearColor(sky.r, sky.g, sky.b, sky.a);
     glDepthMask(GL_TRUE);
@@ -1400,7 +1443,7 @@ const RenderStats& GlesRenderer::stats() const {
 }
 
 glm::ivec2 GlesRenderer::sceneSize() const {
-  return {_impl->scene.width, _impl->scene.height};
+  return {_impl->sceneWidth, _impl->sceneHeight};
 }
 
 }  // namespace engine::render

@@ -9,6 +9,8 @@
 // the frame, so ReadPixels and CapturePng work until the next Render. With SetPresentDirect the
 // upscale and the overlay go straight into the bound framebuffer instead (where it is
 // single-sampled), which saves the full-screen copy: on software GL a few milliseconds a frame.
+// A quality that draws at full size, in a frame with no full-screen pass, draws the 3D scene
+// straight into the frame target (or the screen) with no upscale.
 //
 // Draw items outside the view are left out (at High, unless they may shadow it); runs of equal
 // mesh and alike material (equal but for "_Color") draw as one instanced call.

@@ -210,6 +210,41 @@ TEST_F(RendererTest, ADirectFrameIsTheCopiedFrameWithOneDrawLess) {
 }
 
 // Only the alpha-tested mode drops fragments; the other modes draw whatever their alpha.
+// At full size with no full-screen pass the scene is drawn in place, upright; a pass that changes
+// nothing sends it through the scene target instead. Turned, mirrored and shadowed, the two
+// frames must match.
+TEST_F(RendererTest, AFullSizeSceneDrawnInPlaceMatchesItsDrawThroughTheSceneTarget) {
+  world->settings().qualityLevel = 2;
+  camera->transform().SetPosition({0.0f, 3.0f, -5.0f});
+  camera->transform().SetEulerAngles({30.0f, 0.0f, 0.0f});
+  Material floor{"Standard"};
+  floor.SetColor({0.4f, 0.5f, 0.4f, 1.0f});
+  AddMesh("cube", floor, {0.0f, -0.6f, 0.0f}, {12.0f, 0.2f, 12.0f})->castShadows = false;
+  red.SetColor({1.0f, 0.2f, 0.1f, 1.0f});
+  AddMesh("cube", red, {-1.2f, 0.5f, 0.0f})->transform().SetEulerAngles({0.0f, 35.0f, 0.0f});
+  MeshRenderer* mirrored = AddMesh("cube", red, {1.2f, 0.5f, 0.0f}, {-1.0f, 1.0f, 1.0f});
+  mirrored->transform().SetEulerAngles({0.0f, 35.0f, 0.0f});
+  const Image inPlace = Frame();
+
+  Material noFog("HeightFog");
+  noFog.SetFloat("_FogDensity", 0.0f);
+  world->Service<engine::PostProcess>().Add(noFog, [&] {
+    noFog.SetMatrix("_Matrix_Inv_VP", camera->GetInverseViewProjectionMatrix(true));
+  });
+  const Image throughTarget = Frame();
+  ASSERT_EQ(inPlace.rgba.size(), throughTarget.rgba.size());
+  int differing = 0;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      if (!Near(inPlace.At(x, y), throughTarget.At(x, y), 2)) ++differing;
+    }
+  }
+  // Both cubes and their shadows are in the picture, so a face lost to culling or a flipped frame
+  // would differ by hundreds of pixels; a few may land the other way on an edge.
+  EXPECT_LE(differing, kSize * kSize / 200);
+  EXPECT_FALSE(Near(inPlace.At(20, 36), inPlace.At(44, 36), 0)) << "the two cubes face apart";
+}
+
 TEST_F(RendererTest, OnlyCutoutModeDropsFragmentsUnderTheCutoff) {
   red.SetColor({1.0f, 0.0f, 0.0f, 0.3f});
   red.SetFloat("_Cutoff", 0.5f);
