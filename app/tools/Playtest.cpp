@@ -201,12 +201,12 @@ struct Worker {
 }  // namespace
 
 const char* BandName(int band) {
-  static constexpr const char* kNames[kBandCount] = {"novice", "casual", "median", "skilled",
-                                                     "expert"};
-  return kNames[std::clamp(band, 0, kBandCount - 1)];
+  static constexpr const char* kNames[kBandCount + 1] = {"novice",  "casual", "median",
+                                                         "skilled", "expert", "still"};
+  return kNames[std::clamp(band, 0, kBandCount)];
 }
 
-std::vector<Bot> Population(int count, std::uint32_t seed) {
+std::vector<Bot> Population(int count, std::uint32_t seed, bool still) {
   std::vector<Bot> bots;
   for (int i = 0; i < count; ++i) {
     Bot bot;
@@ -220,6 +220,14 @@ std::vector<Bot> Population(int count, std::uint32_t seed) {
     bot.skill.wrongGateShare = kMostWrongGates * lack;
     bot.skill.greed = bot.greedy ? kGreed : 1.0f;
     bot.skill.seed = Mix(seed, static_cast<std::uint32_t>(i));
+    bots.push_back(bot);
+  }
+  if (still) {
+    Bot bot;
+    bot.index = count;
+    bot.skillLevel = 0.0f;
+    bot.band = kStillBand;
+    bot.steers = false;
     bots.push_back(bot);
   }
   return bots;
@@ -421,9 +429,13 @@ std::vector<LevelSummary> Summarize(const std::vector<GameResult>& results,
     LevelSummary& s = out[it->second];
     const auto bot =
         std::find_if(bots.begin(), bots.end(), [&](const Bot& b) { return b.index == r.bot; });
-    const int band = bot != bots.end() ? bot->band : 0;
-    ++s.games;
+    const int band = bot != bots.end() ? std::clamp(bot->band, 0, kStillBand) : 0;
     ++s.bandGames[band];
+    if (band == kStillBand) {
+      s.bandWins[band] += r.won ? 1 : 0;
+      continue;
+    }
+    ++s.games;
     s.meanMoney += r.money;
     s.trackLength = std::max(s.trackLength, r.trackLength);
     if (r.won) {
@@ -453,14 +465,17 @@ void PrintTable(const std::vector<LevelSummary>& summaries, std::ostream& out) {
   std::size_t width = 5;
   for (const LevelSummary& s : summaries)
     width = std::max(width, s.level.size());
+  const bool still = std::any_of(summaries.begin(), summaries.end(),
+                                 [](const LevelSummary& s) { return s.bandGames[kStillBand] > 0; });
+  const int bands = still ? kBandCount + 1 : kBandCount;
   out << std::left << std::setw(static_cast<int>(width)) << "level";
-  for (int b = 0; b < kBandCount; ++b)
+  for (int b = 0; b < bands; ++b)
     out << std::right << std::setw(9) << BandName(b);
   out << std::setw(6) << "all" << std::setw(8) << "money" << std::setw(7) << "track"
       << "  losses: cause count (mean distance)\n";
   for (const LevelSummary& s : summaries) {
     out << std::left << std::setw(static_cast<int>(width)) << s.level << std::right;
-    for (int b = 0; b < kBandCount; ++b) {
+    for (int b = 0; b < bands; ++b) {
       std::string cell = "-";
       if (s.bandGames[b] > 0)
         cell = std::to_string((100 * s.bandWins[b] + s.bandGames[b] / 2) / s.bandGames[b]) + "%";

@@ -17,6 +17,8 @@ namespace app::tools {
 
 /// Skill bands, weakest first; a bot's skill in [0, 1] falls in one of them.
 inline constexpr int kBandCount = 5;
+/// The hand that never steers: a band of its own, left out of the level's other figures.
+inline constexpr int kStillBand = kBandCount;
 const char* BandName(int band);
 
 struct Bot {
@@ -31,8 +33,9 @@ struct Bot {
 };
 
 /// `count` bots spread evenly from the weakest to the best (the last is the best, never greedy);
-/// every fourth one is greedy. Their dice follow from `seed`.
-std::vector<Bot> Population(int count, std::uint32_t seed);
+/// every fourth one is greedy. Their dice follow from `seed`. With `still`, one more: a hand that
+/// never steers, which every level should beat.
+std::vector<Bot> Population(int count, std::uint32_t seed, bool still = false);
 
 struct GameResult {
   std::string level;
@@ -83,10 +86,11 @@ bool RunPlaytest(const PlaytestOptions& options, const std::vector<Bot>& bots,
 /// A level's figures, for the table.
 struct LevelSummary {
   std::string level;
+  /// Games and wins of the skill bands (the still hand apart).
   int games = 0;
   int wins = 0;
-  int bandGames[kBandCount]{};
-  int bandWins[kBandCount]{};
+  int bandGames[kBandCount + 1]{};
+  int bandWins[kBandCount + 1]{};
   double meanMoney = 0.0;
   float trackLength = 0.0f;
   struct Cause {

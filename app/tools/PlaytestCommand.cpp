@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 struct PlaytestCommandOptions {
   PlaytestOptions run;
   std::string csv;
+  bool still = false;
 };
 
 // A level is a file path, or a path in the content folder as the level lists name them.
@@ -59,7 +60,7 @@ int RunPlaytestCommand(PlaytestCommandOptions options) {
     }
   }
 
-  const std::vector<Bot> bots = Population(run.bots, run.seed);
+  const std::vector<Bot> bots = Population(run.bots, run.seed, options.still);
   const auto began = std::chrono::steady_clock::now();
   const bool terminal = ::isatty(STDERR_FILENO) != 0;
   int lastLevels = -1;
@@ -126,6 +127,10 @@ void AddPlaytestCommand(CLI::App& app, int& status) {
                    "Games played at once (default: the cores this process may use)")
       ->check(CLI::Range(1, 1024));
   command->add_option("--csv", options->csv, "Write one row per game to this file");
+  command->add_flag(
+      "--still", options->still,
+      "Also play each level with a hand that never steers (its own column, \"still\", "
+      "left out of the other figures)");
   command->callback([options, &status] { status = RunPlaytestCommand(*options); });
 }
 

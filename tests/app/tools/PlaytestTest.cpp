@@ -68,7 +68,9 @@ class PlaytestTest : public ::testing::Test {
 };
 
 TEST_F(PlaytestTest, TheBestBotWinsTheFirstLevelAndAHandThatNeverSteersLosesIt) {
-  const Bot best = app::tools::Population(10, 3).back();
+  const std::vector<Bot> bots = app::tools::Population(10, 3, true);
+  ASSERT_EQ(bots.size(), 11u);
+  const Bot best = bots[9];
   EXPECT_EQ(best.skill.reactionSeconds, 0.1f);
   EXPECT_EQ(best.skill.steeringNoise, 0.0f);
   EXPECT_FALSE(best.greedy);
@@ -79,7 +81,10 @@ TEST_F(PlaytestTest, TheBestBotWinsTheFirstLevelAndAHandThatNeverSteersLosesIt) 
   EXPECT_GT(won.trackLength, 100.0f);
 
   // The opening balloon stands in the middle of the track: a still hand runs into it.
-  const GameResult lost = app::tools::PlayGame(kContent, "levels/level_01.json", Still(), 3);
+  const Bot still = bots.back();
+  EXPECT_FALSE(still.steers);
+  EXPECT_STREQ(app::tools::BandName(still.band), "still");
+  const GameResult lost = app::tools::PlayGame(kContent, "levels/level_01.json", still, 3);
   EXPECT_FALSE(lost.won);
   EXPECT_EQ(lost.lossCause, "balloon");
   EXPECT_GT(lost.lossAt, 10.0f);
