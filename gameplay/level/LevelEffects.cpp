@@ -33,7 +33,9 @@ engine::SceneObject* EffectCopies::Play(engine::World& world, const engine::Obje
     _pool = engine::PoolTemplate{std::move(name),
                                  [effect](engine::World& w) { return effect->Instantiate(w); }};
   }
-  engine::SceneObject* copy = world.Service<engine::ObjectPool>().Spawn(_pool, position);
+  auto& pool = world.Service<engine::ObjectPool>();
+  if (pool.LiveCount(_pool) >= kMaxLive) return nullptr;
+  engine::SceneObject* copy = pool.Spawn(_pool, position);
   if (copy == nullptr) return nullptr;
   engine::ParticleSystem::PlayAll(*copy);
   return copy;

@@ -25,7 +25,11 @@ engine::SceneObject* PlayParticleCopy(engine::World& world, const engine::Object
 /// its own stop action).
 class EffectCopies {
  public:
-  /// Like PlayParticleCopy, from the pool.
+  /// Copies of one template playing at once, at most: past it a burst is skipped. A screen full
+  /// of bursts shows no more for it, and a dense level's cost stays flat.
+  static constexpr int kMaxLive = 24;
+
+  /// Like PlayParticleCopy, from the pool; nullptr when kMaxLive copies already play.
   engine::SceneObject* Play(engine::World& world, const engine::ObjectTemplate* effect,
                             const glm::vec3& position);
 

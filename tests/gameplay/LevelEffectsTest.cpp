@@ -17,6 +17,7 @@
 #include "engine/ui/WorldText.h"
 #include "gameplay/level/FeedbackParticles.h"
 #include "gameplay/level/FloatingText.h"
+#include "gameplay/level/LevelEffects.h"
 #include "gameplay/level/LevelTypes.h"
 #include "gameplay/level/MoneyFlowController.h"
 #include "gameplay/level/MoneyObject.h"
@@ -113,6 +114,20 @@ TEST_F(LevelEffectsTest, APickupsSparkleRisingAmountAndIconsReuseTheirCopies) {
     EXPECT_FALSE(pool.IsSpawned(*firstAmount)) << "the amount went back after its life";
     EXPECT_FALSE(firstSparkle->activeSelf());
   }
+}
+
+TEST_F(LevelEffectsTest, PastTheLiveCapABurstIsSkippedUntilACopyEnds) {
+  const engine::ObjectTemplate spark{nlohmann::json::parse(R"({ "name": "Spark",
+    "components": [
+      { "type": "ParticleSystem", "playOnAwake": false, "looping": false, "duration": 0.1,
+        "startLifetime": 0.2, "rateOverTime": 0, "bursts": [ { "time": 0, "count": 2 } ] },
+      { "type": "EffectReturn" } ] })")};
+  EffectCopies copies;
+  for (int i = 0; i < EffectCopies::kMaxLive; ++i)
+    ASSERT_NE(copies.Play(world, &spark, {0, 0, 0}), nullptr) << i;
+  EXPECT_EQ(copies.Play(world, &spark, {0, 0, 0}), nullptr);
+  Run(0.5f);
+  EXPECT_NE(copies.Play(world, &spark, {0, 0, 0}), nullptr) << "room again once copies ended";
 }
 
 TEST_F(LevelEffectsTest, TheNailLevelsReadoutFollowsEveryGateTaken) {
