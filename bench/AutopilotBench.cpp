@@ -28,6 +28,7 @@
 #include "gameplay/autopilot/LanePlanner.h"
 #include "gameplay/autopilot/TrackSurvey.h"
 #include "gameplay/player/PlayerStateController.h"
+#include "tests/support/MainSceneManagers.h"
 
 namespace fs = std::filesystem;
 
@@ -40,26 +41,6 @@ constexpr int kWarmFrames = 60;
 // Timed frames: shorter than any shipped level's run.
 constexpr int kTimedFrames = 900;
 const fs::path kRepo = FINGERFIRE_SOURCE_DIR;
-
-// The main scene's managers and the shipped player, playing `level` only.
-nlohmann::json MainScene(const std::string& level) {
-  nlohmann::json scene = nlohmann::json::parse(R"({
-    "name": "Main", "buildIndex": 1,
-    "objects": [
-      { "name": "TouchInput", "components": [ { "type": "TouchInput" } ] },
-      { "name": "ActionManager", "components": [ { "type": "ActionManager" } ] },
-      { "name": "CoreManager", "components": [ { "type": "CoreManager", "autoSave": true,
-                                                 "autoStart": true } ] },
-      { "name": "LevelManager", "components": [ { "type": "LevelManager", "AutoLoad": true } ] },
-      { "name": "Camera", "tag": "MainCamera", "position": [0, 5.5, -7],
-        "components": [ { "type": "Camera", "targetSize": [540, 960] } ] },
-      { "name": "Player", "template": "templates/player.json" }
-    ] })");
-  nlohmann::json& manager = scene["objects"][3]["components"][0];
-  manager["Levels"] = {level};
-  manager["AllLevels"] = {level};
-  return scene;
-}
 
 std::string Complaint(const engine::LogCapture& log) {
   for (const engine::LogLine& line : log.lines())
@@ -84,7 +65,8 @@ void BM_AutopilotFrame(benchmark::State& state) {
   engine::World world;
   world.Service<engine::AssetStore>().SetRoot(kRepo / "content");
   engine::ObjectBuilder builder(world, world.Service<engine::AssetStore>());
-  if (builder.LoadScene(MainScene(level), "main.json") == nullptr) return fail(builder.error());
+  if (builder.LoadScene(testsupport::MainSceneManagers(level), "main.json") == nullptr)
+    return fail(builder.error());
   world.CreateObject("Autopilot").AddComponent<Autopilot>();
   engine::SceneObject* player = world.FindObject("Player");
   if (player == nullptr) return fail("the main scene has no player");

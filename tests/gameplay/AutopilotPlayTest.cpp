@@ -29,6 +29,7 @@
 #include "gameplay/autopilot/Autopilot.h"
 #include "gameplay/autopilot/TrackSurvey.h"
 #include "gameplay/nails/NailUpgradeManager.h"
+#include "tests/support/MainSceneManagers.h"
 
 using Core::Managers::ActionManager;
 using Core::Managers::CoreManager;
@@ -40,29 +41,6 @@ constexpr float kFrame = 1.0f / 60.0f;
 // Far more than any shipped level takes (under a minute): a run that never ends fails instead.
 constexpr int kFrameCap = 60 * 90;
 const fs::path kRepo = fs::path(FINGERFIRE_SOURCE_DIR);
-
-// The main scene's managers and the shipped player; the level list is filled in per test.
-nlohmann::json MainScene(const std::string& level) {
-  return nlohmann::json::parse(R"({
-    "name": "Main", "buildIndex": 1,
-    "objects": [
-      { "name": "TouchInput", "components": [ { "type": "TouchInput" } ] },
-      { "name": "ActionManager", "components": [ { "type": "ActionManager" } ] },
-      { "name": "CoreManager", "components": [ { "type": "CoreManager", "autoSave": true,
-                                                 "autoStart": true } ] },
-      { "name": "HapticManager", "components": [ { "type": "HapticManager", "minBreak": 0.1 } ] },
-      { "name": "LevelManager", "components": [ { "type": "LevelManager", "AutoLoad": true } ] },
-      { "name": "Camera", "tag": "MainCamera", "position": [0, 5.5, -7],
-        "components": [ { "type": "Camera", "targetSize": [540, 960] } ] },
-      { "name": "Player", "template": "templates/player.json" }
-    ] })")
-      .patch(nlohmann::json::parse(R"([
-        { "op": "add", "path": "/objects/4/components/0/Levels", "value": [")" +
-                                   level + R"("] },
-        { "op": "add", "path": "/objects/4/components/0/AllLevels", "value": [")" +
-                                   level + R"("] }
-      ])"));
-}
 
 // This library's tests link the game without its motion helpers (spinning coins, swinging
 // hazards): their components are dropped from the copied templates so the levels still load.
@@ -130,7 +108,8 @@ class AutopilotPlayTest : public ::testing::Test {
   void Load(engine::World& world, const std::string& level, bool steer) {
     world.Service<engine::AssetStore>().SetRoot(root);
     engine::ObjectBuilder builder(world, world.Service<engine::AssetStore>());
-    ASSERT_NE(builder.LoadScene(MainScene(level), "main.json"), nullptr) << builder.error();
+    ASSERT_NE(builder.LoadScene(testsupport::MainSceneManagers(level), "main.json"), nullptr)
+        << builder.error();
     world.CreateObject("Autopilot").AddComponentWith<Autopilot>([steer](Autopilot& pilot) {
       pilot.steer = steer;
     });
