@@ -1,5 +1,6 @@
 #include "core/ActionManager.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -47,8 +48,8 @@ void ListMembersOf(engine::Component& component, ActionManager& hub,
                    std::vector<ActionMember>& out) {
   if (&component == &hub) {
     hub.ListActionMembers(out);
-  } else if (auto* source = dynamic_cast<Interfaces::IAction*>(&component)) {
-    source->ListActionMembers(out);
+  } else {
+    engine::ComponentTypes::Cast<Interfaces::IAction>(&component)->ListActionMembers(out);
   }
 }
 
@@ -71,15 +72,9 @@ void ActionManager::ListActionMembers(std::vector<ActionMember>& out) {
 
 std::vector<engine::Component*> ActionManager::GetActionComponents() {
   std::vector<engine::Component*> result{this};
-  world().ForEachObject([&](engine::SceneObject& object) {
-    for (const auto& component : object.components()) {
-      if (component.get() != this &&
-          dynamic_cast<Interfaces::IAction*>(component.get()) != nullptr) {
-        result.push_back(component.get());
-      }
-    }
-    return true;
-  });
+  world().FindComponentsByType<Interfaces::IAction>(result);
+  // The hub leads the list whether or not it is an action source itself.
+  result.erase(std::remove(result.begin() + 1, result.end(), this), result.end());
   return result;
 }
 

@@ -46,13 +46,11 @@ void StatsManager::TakeText() {
 
 void StatsManager::GatherStats() {
   _allStats.clear();
-  world().ForEachObject([this](engine::SceneObject& object) {
-    for (const auto& component : object.components()) {
-      if (auto* stats = dynamic_cast<Core::Interfaces::IStats*>(component.get()))
-        _allStats.emplace_back(component.get(), stats);
-    }
-    return true;
-  });
+  std::vector<engine::Component*> found;
+  world().FindComponentsByType<Core::Interfaces::IStats>(found);
+  for (engine::Component* component : found)
+    _allStats.emplace_back(component,
+                           engine::ComponentTypes::Cast<Core::Interfaces::IStats>(component));
   _gathered = true;
 }
 

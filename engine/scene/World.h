@@ -147,6 +147,13 @@ class World {
     for (Component* c : AllOfType(ComponentTypes::Of<T>(), includeInactive))
       out.push_back(ComponentTypes::Cast<T>(c));
   }
+  /// The same components as FindObjectsByType<T>, appended as components: for an interface
+  /// beside Component, where the caller needs the component too.
+  template <class T>
+  void FindComponentsByType(std::vector<Component*>& out, bool includeInactive = false) const {
+    const std::vector<Component*>& found = AllOfType(ComponentTypes::Of<T>(), includeInactive);
+    out.insert(out.end(), found.begin(), found.end());
+  }
   /// The first active object with this name, or nullptr.
   SceneObject* FindObject(std::string_view name) const;
 
