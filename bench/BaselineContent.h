@@ -1,14 +1,18 @@
 #pragma once
-// What the baseline knows of the game, read from the shipped content with plain JSON: the nail
-// and the shooter from their templates, and a level's colliders and coins (templates expanded,
-// overrides applied) as NailBaseline's targets. Positions and scales are followed down the tree;
-// rotations are not (no collider of the shipped levels sits under a turned object). The muzzles
-// ride on the hand model's joints: their path is followed in full, through the model file.
+// What the baselines know of the game, read from the shipped content with plain JSON: the
+// templates and their instances (TemplateReader, for every baseline), the nail and the shooter
+// from their templates, and a level's colliders and coins (templates expanded, overrides applied)
+// as NailBaseline's targets. Positions and scales are followed down the tree; rotations are not
+// (no collider of the shipped levels sits under a turned object). The muzzles ride on the hand
+// model's joints: their path is followed in full, through the model file.
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -22,9 +26,96 @@
 
 namespace bench {
 
+/// One object node as the builder sees it: a template instance is its template's root (which may
+/// be an instance itself) with the instance's keys over it. Layers run from the innermost
+/// template's root out to the instance; nothing is copied.
+class ExpandedNode {
+ public:
+  /// The outermost layer's value of `key`; nullptr when no layer has it.
+  const nlohmann::json* Find(const char* key) const {
+    for (std::size_t i = _count; i-- > 0;)
+      if (const auto at = _layers[i]->find(key); at != _layers[i]->end()) return &*at;
+    return nullptr;
+  }
+  /// Each entry of the list `key` ("components", "children"): the template's first, then those
+  /// the instance adds.
+  template <class F>
+  void ForEach(const char* key, F&& visit) const {
+    for (const nlohmann::json* layer : layers())
+      if (const auto at = layer->find(key); at != layer->end() && at->is_array())
+        for (const nlohmann::json& entry : *at)
+          visit(entry);
+  }
+  /// Innermost template's root first, the instance last.
+  std::span<const nlohmann::json* const> layers() const { return {_layers.data(), _count}; }
+
+  /// The deepest nesting of templates a build takes (the builder's own limit), plus the instance.
+  static constexpr std::size_t kMaxLayers = 33;
+
+ private:
+  friend class TemplateReader;
+  std::array<const nlohmann::json*, kMaxLayers> _layers{};  // no allocation per object
+  std::size_t _count = 0;
+};
+
+/// The baselines' template reader: each template's text parsed once, instances expanded over it.
+class TemplateReader {
+ public:
+  explicit TemplateReader(std::filesystem::path content) : _content(std::move(content)) {}
+
+  /// The template at content path `path`, parsed once (throws when it cannot be read).
+  const nlohmann::json& Template(const std::string& path) {
+    auto found = _templates.find(path);
+    if (found == _templates.end()) {
+      std::ifstream in(_content / path);
+      nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+      if (doc.is_discarded() || !doc.is_object()) throw std::runtime_error("cannot read " + path);
+      found = _templates.emplace(path, std::move(doc)).first;
+    }
+    return found->second;
+  }
+
+  /// `node` with its templates (and theirs) under it.
+  ExpandedNode Expand(const nlohmann::json& node) {
+    std::array<const nlohmann::json*, ExpandedNode::kMaxLayers> outward{};
+    std::size_t count = 0;
+    for (const nlohmann::json* at = &node;;) {
+      if (count == outward.size()) throw std::runtime_error("templates nest too deep");
+      outward[count++] = at;
+      const auto path = at->find("template");
+      if (path == at->end() || !path->is_string()) break;
+      at = &Template(path->get<std::string>());
+    }
+    ExpandedNode expanded;
+    expanded._count = count;
+    for (std::size_t i = 0; i < count; ++i)
+      expanded._layers[i] = outward[count - 1 - i];
+    return expanded;
+  }
+
+  /// Colliders an instance of `node` brings (nested templates expanded, inactive objects left
+  /// out).
+  int CollidersOf(const nlohmann::json& node) {
+    const ExpandedNode expanded = Expand(node);
+    const nlohmann::json* active = expanded.Find("active");
+    if (active != nullptr && active->is_boolean() && !active->get<bool>()) return 0;
+    int count = 0;
+    expanded.ForEach("components", [&](const nlohmann::json& component) {
+      if (component.value("type", std::string()).find("Collider") != std::string::npos) ++count;
+    });
+    expanded.ForEach("children", [&](const nlohmann::json& child) { count += CollidersOf(child); });
+    return count;
+  }
+
+ private:
+  std::filesystem::path _content;
+  std::unordered_map<std::string, nlohmann::json> _templates;
+};
+
 class BaselineContent {
  public:
-  explicit BaselineContent(std::filesystem::path content) : _content(std::move(content)) {
+  explicit BaselineContent(std::filesystem::path content)
+      : _content(content), _templates(std::move(content)) {
     const nlohmann::json& nail = Template("templates/nail.json");
     for (const nlohmann::json& c : List(nail, "components")) {
       const std::string type = c.value("type", "");
@@ -64,16 +155,7 @@ class BaselineContent {
   }
 
   /// The template at content path `path`, parsed once.
-  const nlohmann::json& Template(const std::string& path) {
-    auto found = _templates.find(path);
-    if (found == _templates.end()) {
-      std::ifstream in(_content / path);
-      nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-      if (doc.is_discarded()) throw std::runtime_error("cannot read " + path);
-      found = _templates.emplace(path, std::move(doc)).first;
-    }
-    return found->second;
-  }
+  const nlohmann::json& Template(const std::string& path) { return _templates.Template(path); }
 
  private:
   static const nlohmann::json& List(const nlohmann::json& node, const char* key) {
@@ -83,7 +165,13 @@ class BaselineContent {
   }
   static glm::vec3 Vec(const nlohmann::json& node, const char* key, glm::vec3 fallback) {
     const auto at = node.find(key);
-    if (at == node.end() || !at->is_array() || at->size() != 3) return fallback;
+    return at != node.end() ? Vec(&*at, fallback) : fallback;
+  }
+  static glm::vec3 Vec(const ExpandedNode& node, const char* key, glm::vec3 fallback) {
+    return Vec(node.Find(key), fallback);
+  }
+  static glm::vec3 Vec(const nlohmann::json* at, glm::vec3 fallback) {
+    if (at == nullptr || !at->is_array() || at->size() != 3) return fallback;
     return {(*at)[0].get<float>(), (*at)[1].get<float>(), (*at)[2].get<float>()};
   }
 
@@ -165,25 +253,24 @@ class BaselineContent {
   // balloon (a target index) whose dropped coin this node is part of, or -1.
   void Add(const nlohmann::json& instance, const glm::vec3& origin, const glm::vec3& parentScale,
            nlohmann::json overrides, BaselineSetup& out, int dropOf) {
-    nlohmann::json node = instance;
-    if (instance.contains("template")) {
-      node = Template(instance["template"].get<std::string>());
-      for (const auto& [key, value] : instance.items())
-        if (key != "template" && key != "override") node[key] = value;
-    }
-    if (instance.contains("override"))
-      for (const auto& [key, value] : instance["override"].items())
-        overrides[key].merge_patch(value);
-    if (!node.value("active", true)) return;
+    const ExpandedNode node = _templates.Expand(instance);
+    // A template's own overrides apply first, its instance's over them.
+    for (const nlohmann::json* layer : node.layers())
+      if (const auto at = layer->find("override"); at != layer->end() && at->is_object())
+        for (const auto& [key, value] : at->items())
+          overrides[key].merge_patch(value);
+    if (const nlohmann::json* active = node.Find("active");
+        active != nullptr && active->is_boolean() && !active->get<bool>())
+      return;
     const glm::vec3 scale = parentScale * Vec(node, "scale", glm::vec3(1.0f));
     const glm::vec3 at = origin + parentScale * Vec(node, "position", glm::vec3(0.0f));
 
     std::vector<nlohmann::json> components;
-    for (nlohmann::json c : node.value("components", nlohmann::json::array())) {
+    node.ForEach("components", [&](nlohmann::json c) {
       if (const auto o = overrides.find(c.value("type", "")); o != overrides.end())
         c.merge_patch(*o);
       components.push_back(std::move(c));
-    }
+    });
     const std::size_t first = out.targets.size();
     glm::vec3 boxHalf(0.0f);
     for (const nlohmann::json& c : components) {
@@ -240,7 +327,7 @@ class BaselineContent {
       }
     }
     const int holder = out.targets.size() > first ? static_cast<int>(first) : -1;
-    for (const nlohmann::json& child : List(node, "children")) {
+    node.ForEach("children", [&](const nlohmann::json& child) {
       nlohmann::json below = nlohmann::json::object();
       const std::string name = child.value("name", "");
       for (const auto& [key, value] : overrides.items())
@@ -248,11 +335,11 @@ class BaselineContent {
           below[key.substr(name.size() + 1)] = value;
       const int drop = !dropChild.empty() && name == dropChild ? holder : dropOf;
       Add(child, at, scale, std::move(below), out, drop);
-    }
+    });
   }
 
   std::filesystem::path _content;
-  std::map<std::string, nlohmann::json> _templates;
+  TemplateReader _templates;
   std::map<std::string, engine::ImportedModel> _models;
   BaselineNailSpec _nail;
   BaselineShooterSpec _shooter;

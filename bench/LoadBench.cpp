@@ -21,8 +21,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/GameTypes.h"
+#include "bench/BaselineContent.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/ObjectBuilder.h"
 #include "engine/assets/ObjectTemplate.h"
@@ -75,13 +74,6 @@ std::string LevelText(int segments) {
   return nlohmann::json{{"name", "LargeLevel"}, {"children", children}}.dump();
 }
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The baseline ------------------------------------------------------------------------------------
 
 struct PlainObject {
@@ -91,42 +83,29 @@ struct PlainObject {
 };
 
 struct PlainLoad {
-  std::unordered_map<std::string, nlohmann::json> templates;
+  bench::TemplateReader templates{kContent};
   std::vector<PlainObject> objects;
   std::unordered_map<std::int64_t, std::vector<std::uint32_t>> grid;  // 2-unit cells in x, z
   int colliders = 0;
 
-  const nlohmann::json& Template(const std::string& path) {
-    auto found = templates.find(path);
-    if (found == templates.end())
-      found = templates.emplace(path, nlohmann::json::parse(ReadText(kContent / path))).first;
-    return found->second;
-  }
-
   void Add(const nlohmann::json& node, glm::vec3 origin, std::uint32_t parent) {
-    const nlohmann::json* source = &node;
-    if (node.contains("template")) source = &Template(node["template"].get<std::string>());
-    const nlohmann::json& at =
-        node.contains("position") ? node["position"] : source->value("position", nlohmann::json());
+    const bench::ExpandedNode expanded = templates.Expand(node);
     glm::vec3 position = origin;
-    if (at.is_array() && at.size() == 3)
-      position += glm::vec3(at[0].get<float>(), at[1].get<float>(), at[2].get<float>());
+    if (const nlohmann::json* at = expanded.Find("position");
+        at != nullptr && at->is_array() && at->size() == 3)
+      position += glm::vec3((*at)[0].get<float>(), (*at)[1].get<float>(), (*at)[2].get<float>());
     const auto index = static_cast<std::uint32_t>(objects.size());
     PlainObject object{position, parent, 0};
-    if (const auto components = source->find("components"); components != source->end()) {
-      object.components = static_cast<std::uint32_t>(components->size());
-      for (const nlohmann::json& component : *components) {
-        if (component.value("type", std::string()).find("Collider") == std::string::npos) continue;
-        const auto cx = static_cast<std::int64_t>(std::floor(position.x / 2.0f));
-        const auto cz = static_cast<std::int64_t>(std::floor(position.z / 2.0f));
-        grid[cx * 1000003 + cz].push_back(index);
-        ++colliders;
-      }
-    }
+    expanded.ForEach("components", [&](const nlohmann::json& component) {
+      ++object.components;
+      if (component.value("type", std::string()).find("Collider") == std::string::npos) return;
+      const auto cx = static_cast<std::int64_t>(std::floor(position.x / 2.0f));
+      const auto cz = static_cast<std::int64_t>(std::floor(position.z / 2.0f));
+      grid[cx * 1000003 + cz].push_back(index);
+      ++colliders;
+    });
     objects.push_back(object);
-    if (const auto children = source->find("children"); children != source->end())
-      for (const nlohmann::json& child : *children)
-        Add(child, position, index);
+    expanded.ForEach("children", [&](const nlohmann::json& child) { Add(child, position, index); });
   }
 };
 

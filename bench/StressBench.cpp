@@ -112,22 +112,6 @@ int Chunks(const Layout& layout) {
       1, static_cast<int>((layout.balloons.size() + kBalloonsPerChunk - 1) / kBalloonsPerChunk));
 }
 
-// Colliders an instance of the template at content path `path` brings (nested templates
-// expanded, inactive objects left out), read from the template's text.
-int CollidersOf(const fs::path& content, const nlohmann::json& node) {
-  if (!node.value("active", true)) return 0;
-  int count = 0;
-  if (node.contains("template")) {
-    std::ifstream in(content / node["template"].get<std::string>());
-    count += CollidersOf(content, nlohmann::json::parse(in));
-  }
-  for (const nlohmann::json& component : node.value("components", nlohmann::json::array()))
-    if (component.value("type", std::string()).find("Collider") != std::string::npos) ++count;
-  for (const nlohmann::json& child : node.value("children", nlohmann::json::array()))
-    count += CollidersOf(content, child);
-  return count;
-}
-
 // Colliders taking part in contacts outside `level` (the player, the nails in flight).
 int CollidersOutside(const engine::World& world, const engine::SceneObject& level) {
   int count = 0;
@@ -232,8 +216,9 @@ void BM_StressFrame(benchmark::State& state) {
 
   // Every target is there, once: the level's colliders are what its layout gives.
   const fs::path content = kRepo / "content";
-  const int perBalloon = CollidersOf(content, {{"template", "templates/balloon.json"}});
-  const int perGate = CollidersOf(content, {{"template", "templates/gate.json"}});
+  bench::TemplateReader templates(content);
+  const int perBalloon = templates.CollidersOf({{"template", "templates/balloon.json"}});
+  const int perGate = templates.CollidersOf({{"template", "templates/gate.json"}});
   const int expected = static_cast<int>(layout.balloons.size()) * perBalloon +
                        static_cast<int>(layout.gates.size()) * perGate;
   const int colliders =
