@@ -8,6 +8,7 @@
 #include "core/ActionManager.h"
 #include "core/CoreManager.h"
 #include "core/RemoteConfig.h"
+#include "engine/assets/AssetStore.h"
 #include "engine/core/Preferences.h"
 
 namespace Managers {
@@ -67,8 +68,22 @@ engine::Routine LevelManager::StartSequence() {
       hub->OnLevelChanged.Add<&LevelManager::LoadLevel>(this);
       _listening = true;
     }
+    (void)StartRoutine(ReadAheadLevels());
   }
   if (hub != nullptr) hub->OnGameWin.Add<&LevelManager::OnGameWin>(this);
+}
+
+engine::Routine LevelManager::ReadAheadLevels() {
+  auto& assets = world().Service<engine::AssetStore>();
+  for (const Data::LevelData* level : Levels) {
+    if (level != nullptr && level->levelTemplate != nullptr)
+      assets.QueueReadAhead(level->levelTemplate->node());
+  }
+  // One file a frame while a level plays: a level change then finds the templates it builds
+  // from already parsed, and no frame pays for more than one.
+  do {
+    co_await engine::NextFrame();
+  } while (assets.ReadAhead());
 }
 
 void LevelManager::ApplyLevelFunnel() {

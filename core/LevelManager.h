@@ -67,6 +67,7 @@ class LevelManager : public Core::Singleton<LevelManager> {
 
  private:
   engine::Routine StartSequence();
+  engine::Routine ReadAheadLevels();
   void ApplyLevelFunnel();
   int PickIndex(int levelIndex);
   void PlaceLevel(const Data::LevelData* level);

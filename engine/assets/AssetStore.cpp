@@ -1,5 +1,6 @@
 #include "engine/assets/AssetStore.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -47,6 +48,7 @@ void AssetStore::SetRoot(std::filesystem::path root) {
   _root = std::move(root);
   _json.clear();
   _assets.clear();
+  _readAhead.clear();
 }
 
 std::string AssetStore::NormalizePath(std::string_view path, std::string& error) {
@@ -109,6 +111,7 @@ bool AssetStore::ParseJson(const std::string& text, const std::string& path, nlo
 }
 
 const nlohmann::json* AssetStore::ReadJson(std::string_view rawPath, std::string& error) {
+  if (const auto it = _json.find(rawPath); it != _json.end()) return it->second.get();
   const std::string path = NormalizePath(rawPath, error);
   if (path.empty()) return nullptr;
   if (const auto it = _json.find(path); it != _json.end()) return it->second.get();
@@ -126,15 +129,47 @@ const nlohmann::json* AssetStore::ReadJson(std::string_view rawPath, std::string
   return result;
 }
 
+void AssetStore::QueueReadAhead(const nlohmann::json& node) {
+  if (!node.is_object()) return;
+  if (const auto it = node.find("template"); it != node.end() && it->is_string()) {
+    std::string error;
+    std::string path = NormalizePath(it->get_ref<const std::string&>(), error);
+    if (!path.empty() && !_json.contains(path) &&
+        std::find(_readAhead.begin(), _readAhead.end(), path) == _readAhead.end())
+      _readAhead.push_back(std::move(path));
+  }
+  if (const auto it = node.find("children"); it != node.end() && it->is_array()) {
+    for (const nlohmann::json& child : *it)
+      QueueReadAhead(child);
+  }
+}
+
+bool AssetStore::ReadAhead() {
+  while (!_readAhead.empty()) {
+    const std::string path = std::move(_readAhead.back());
+    _readAhead.pop_back();
+    if (_json.contains(path)) continue;
+    std::string error;
+    if (const nlohmann::json* doc = ReadJson(path, error)) QueueReadAhead(*doc);
+    return true;
+  }
+  return false;
+}
+
 const Asset* AssetStore::Load(std::string_view rawPath, std::type_index type, std::string& error) {
-  const std::string path = NormalizePath(rawPath, error);
-  if (path.empty()) return nullptr;
+  auto found = _assets.find(rawPath);
+  std::string path;
+  if (found == _assets.end()) {
+    path = NormalizePath(rawPath, error);
+    if (path.empty()) return nullptr;
+    found = _assets.find(path);
+  }
   const TypeInfo* wanted = Registry::Get().Find(type);
   const bool wantsTemplate = type == std::type_index(typeid(ObjectTemplate));
-  if (const auto it = _assets.find(path); it != _assets.end()) {
-    const Asset& asset = *it->second;
+  if (found != _assets.end()) {
+    const Asset& asset = *found->second;
     if (std::type_index(typeid(asset)) != type) {
-      error = path + ": is not a " + (wanted != nullptr ? wanted->name : "template");
+      error = found->first + ": is not a " + (wanted != nullptr ? wanted->name : "template");
       return nullptr;
     }
     return &asset;
@@ -165,13 +200,11 @@ const Asset* AssetStore::Load(std::string_view rawPath, std::type_index type, st
       return nullptr;
     }
     asset.reset(static_cast<Asset*>(wanted->create()));
-    nlohmann::json fields = *doc;
-    fields.erase("type");
     ReadContext ctx;
     ctx.assets = this;
     ctx.location = path + ": " + wanted->name;
     _loading[path] = 1;
-    const bool ok = ReadFields(*wanted, asset.get(), fields, ctx);
+    const bool ok = ReadFields(*wanted, asset.get(), *doc, ctx, "type");
     _loading.erase(path);
     if (!ok) {
       error = ctx.error();

@@ -6,11 +6,13 @@
 // file cannot make the game read anything else.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -43,6 +45,12 @@ class AssetStore : public WorldService {
                         std::string& error);
   /// The parsed file (cached), or nullptr with `error` set.
   const nlohmann::json* ReadJson(std::string_view path, std::string& error);
+  /// Queues for reading ahead the template files a build of `node` reads (templates it names,
+  /// and those they name). ReadAhead parses one of them a call, so the work spreads over frames.
+  void QueueReadAhead(const nlohmann::json& node);
+  /// Parses the next queued file not read yet and queues the templates it names; false when none
+  /// is left. A file that cannot be read is passed over quietly: the build that needs it says why.
+  bool ReadAhead();
   /// The asset in `path`, which must be a `type` (or, for ObjectTemplate, any object file).
   const Asset* Load(std::string_view path, std::type_index type, std::string& error);
 
@@ -72,11 +80,23 @@ class AssetStore : public WorldService {
     void (*destroy)(void*) = nullptr;
   };
 
+  // Looked up by the path as written first: a stored path is already canonical, and a level
+  // names the same few assets thousands of times.
+  struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const {
+      return std::hash<std::string_view>{}(path);
+    }
+  };
+  template <class T>
+  using PathMap = std::unordered_map<std::string, T, PathHash, std::equal_to<>>;
+
   World& _world;
   std::filesystem::path _root;
-  std::unordered_map<std::string, std::unique_ptr<nlohmann::json>> _json;
-  std::unordered_map<std::string, std::unique_ptr<Asset>> _assets;
+  PathMap<std::unique_ptr<nlohmann::json>> _json;
+  PathMap<std::unique_ptr<Asset>> _assets;
   std::unordered_map<std::string, int> _loading;  // cycle guard while an asset loads its fields
+  std::vector<std::string> _readAhead;            // template files to parse before they are built
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/assets/ObjectBuilder.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <typeindex>
 #include <unordered_map>
@@ -51,12 +52,32 @@ std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
 // The count of one build. Counts saturate: ten templates nesting each other ten times over would
 // overflow any integer.
 struct ObjectBuilder::Expansion {
-  std::unordered_map<std::string, std::uint64_t> templates;  // objects each template makes
+  struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const {
+      return std::hash<std::string_view>{}(path);
+    }
+  };
+  // objects each template makes
+  std::unordered_map<std::string, std::uint64_t, PathHash, std::equal_to<>> templates;
   std::vector<std::string> open;  // templates being counted: a cycle counts once, Fill names it
   std::uint64_t total = 0;        // objects of the file being built so far
   std::string where;              // the file's object at which the total passed the limit
   std::string tooDeep;            // the first template past the nesting limit
   std::string tooDeepWhere;       // the file's object whose templates nest too deep
+};
+
+// An object's path while counting, spelled out only for a fault: counting a big level would
+// otherwise make a string per object.
+struct ObjectBuilder::CountPath {
+  const CountPath* parent = nullptr;
+  std::string_view name;
+
+  std::string Text() const {
+    std::string text = parent != nullptr ? parent->Text() + "/" : std::string();
+    text += name;
+    return text;
+  }
 };
 
 std::uint64_t ObjectBuilder::CountTemplate(const std::string& path, Expansion& expansion) {
@@ -76,7 +97,7 @@ std::uint64_t ObjectBuilder::CountTemplate(const std::string& path, Expansion& e
   Expansion inner;  // a template's own count; only the built file's objects are named
   inner.templates.swap(expansion.templates);
   inner.open.swap(expansion.open);
-  const std::uint64_t count = CountObjects(*node, path, "", inner);
+  const std::uint64_t count = CountObjects(*node, path, CountPath{}, inner);
   expansion.templates.swap(inner.templates);
   expansion.open.swap(inner.open);
   expansion.open.pop_back();
@@ -86,15 +107,20 @@ std::uint64_t ObjectBuilder::CountTemplate(const std::string& path, Expansion& e
 }
 
 std::uint64_t ObjectBuilder::CountObjects(const nlohmann::json& node, const std::string& file,
-                                          const std::string& objectPath, Expansion& expansion) {
+                                          const CountPath& objectPath, Expansion& expansion) {
   if (!node.is_object()) return 1;
   std::uint64_t count = 1;
   if (const auto it = node.find("template"); it != node.end() && it->is_string()) {
-    std::string error;
-    const std::string path = AssetStore::NormalizePath(it->get<std::string>(), error);
-    if (!path.empty()) count = CountTemplate(path, expansion);  // its root is this object
+    const std::string& written = it->get_ref<const std::string&>();
+    if (const auto known = expansion.templates.find(written); known != expansion.templates.end()) {
+      count = known->second;  // a stored path is canonical already
+    } else {
+      std::string error;
+      const std::string path = AssetStore::NormalizePath(written, error);
+      if (!path.empty()) count = CountTemplate(path, expansion);  // its root is this object
+    }
     if (!expansion.tooDeep.empty() && expansion.tooDeepWhere.empty())
-      expansion.tooDeepWhere = file + ": " + objectPath;
+      expansion.tooDeepWhere = file + ": " + objectPath.Text();
   }
   if (const auto it = node.find("model"); it != node.end() && it->is_string()) {
     std::string error;  // Fill names the fault
@@ -104,15 +130,16 @@ std::uint64_t ObjectBuilder::CountObjects(const nlohmann::json& node, const std:
   }
   const bool passedBefore = expansion.total > kMaxObjects;
   expansion.total = SaturatingAdd(expansion.total, count);
-  if (!passedBefore && expansion.total > kMaxObjects) expansion.where = file + ": " + objectPath;
+  if (!passedBefore && expansion.total > kMaxObjects)
+    expansion.where = file + ": " + objectPath.Text();
   if (const auto it = node.find("children"); it != node.end() && it->is_array()) {
     for (const nlohmann::json& child : *it) {
       const auto name = child.is_object() ? child.find("name") : child.end();
-      const std::string childName = child.is_object() && name != child.end() && name->is_string()
-                                        ? name->get<std::string>()
-                                        : "Object";
-      count =
-          SaturatingAdd(count, CountObjects(child, file, objectPath + "/" + childName, expansion));
+      const CountPath childPath{&objectPath,
+                                child.is_object() && name != child.end() && name->is_string()
+                                    ? std::string_view(name->get_ref<const std::string&>())
+                                    : std::string_view("Object")};
+      count = SaturatingAdd(count, CountObjects(child, file, childPath, expansion));
     }
   }
   return count;
@@ -182,7 +209,7 @@ SceneObject* ObjectBuilder::Build(const nlohmann::json& node, std::string_view f
                                ? node["name"].get<std::string>()
                                : "Object";
   Expansion expansion;
-  CountObjects(node, fileName, name, expansion);
+  CountObjects(node, fileName, CountPath{nullptr, name}, expansion);
   if (RefuseOversized(expansion)) return nullptr;
   SceneObject& root =
       parent != nullptr ? _world.CreateObject(name, parent) : _world.CreateObject(name);
@@ -225,7 +252,7 @@ bool ObjectBuilder::Fill(SceneObject& object, const nlohmann::json& node, const 
     templateRead = false;
     std::string error;
     const std::string path =
-        it->is_string() ? AssetStore::NormalizePath(it->get<std::string>(), error) : "";
+        it->is_string() ? AssetStore::NormalizePath(it->get_ref<const std::string&>(), error) : "";
     const nlohmann::json* templateNode = nullptr;
     if (!it->is_string()) {
       ok = Fail(ctx, where + ": template", "expected a path, got " + JsonKind(*it));
@@ -278,13 +305,13 @@ bool ObjectBuilder::Fill(SceneObject& object, const nlohmann::json& node, const 
     }
   }
   if (const auto it = node.find("active"); it != node.end()) {
-    ctx.location = where + ": active";
+    ctx.location.assign(where).append(": active");
     ok = FieldCodec<bool>::Read(*it, active, ctx) && ok;
   }
   Transform& t = object.transform();
   if (const auto it = node.find("position"); it != node.end()) {
     glm::vec3 v = t.localPosition();
-    ctx.location = where + ": position";
+    ctx.location.assign(where).append(": position");
     if (FieldCodec<glm::vec3>::Read(*it, v, ctx)) {
       t.SetLocalPosition(v);
     } else {
@@ -293,7 +320,7 @@ bool ObjectBuilder::Fill(SceneObject& object, const nlohmann::json& node, const 
   }
   if (const auto it = node.find("rotation"); it != node.end()) {
     glm::quat q = t.localRotation();
-    ctx.location = where + ": rotation";
+    ctx.location.assign(where).append(": rotation");
     if (FieldCodec<glm::quat>::Read(*it, q, ctx)) {
       t.SetLocalRotation(q);
     } else {
@@ -302,7 +329,7 @@ bool ObjectBuilder::Fill(SceneObject& object, const nlohmann::json& node, const 
   }
   if (const auto it = node.find("scale"); it != node.end()) {
     glm::vec3 v = t.localScale();
-    ctx.location = where + ": scale";
+    ctx.location.assign(where).append(": scale");
     if (FieldCodec<glm::vec3>::Read(*it, v, ctx)) {
       t.SetLocalScale(v);
     } else {
@@ -369,7 +396,7 @@ bool ObjectBuilder::AddComponents(SceneObject& object, const nlohmann::json& lis
       ok = Fail(ctx, where + ": components", "each component needs a \"type\" name");
       continue;
     }
-    const std::string typeName = entry["type"].get<std::string>();
+    const std::string& typeName = entry["type"].get_ref<const std::string&>();
     const TypeInfo* type = Registry::Get().Find(typeName);
     if (type == nullptr || type->kind != TypeKind::Component) {
       ok = Fail(
@@ -378,12 +405,10 @@ bool ObjectBuilder::AddComponents(SceneObject& object, const nlohmann::json& lis
       continue;
     }
     std::unique_ptr<Component> component(static_cast<Component*>(type->create()));
-    nlohmann::json fields = entry;
-    fields.erase("type");
     const std::string saved = ctx.location;
-    ctx.location = where + ": " + typeName;
+    ctx.location.assign(where).append(": ").append(typeName);
     ctx.object = &object;
-    ok = ReadFields(*type, component.get(), fields, ctx) && ok;
+    ok = ReadFields(*type, component.get(), entry, ctx, "type") && ok;
     ctx.object = nullptr;
     ctx.location = saved;
     // Attached even when refused: its deferred references point into it until the build ends.
@@ -485,11 +510,12 @@ Scene* ObjectBuilder::LoadScene(const nlohmann::json& document, const std::strin
   Expansion expansion;
   for (const nlohmann::json& node : *objects) {
     const auto rootName = node.is_object() ? node.find("name") : node.end();
-    CountObjects(node, file,
-                 node.is_object() && rootName != node.end() && rootName->is_string()
-                     ? rootName->get<std::string>()
-                     : "Object",
-                 expansion);
+    CountObjects(
+        node, file,
+        CountPath{nullptr, node.is_object() && rootName != node.end() && rootName->is_string()
+                               ? std::string_view(rootName->get_ref<const std::string&>())
+                               : std::string_view("Object")},
+        expansion);
   }
   if (RefuseOversized(expansion)) return nullptr;
 

@@ -79,8 +79,9 @@ class ObjectBuilder final : public ObjectResolver {
                       const std::string& where, ReadContext& ctx);
   bool Fail(ReadContext& ctx, const std::string& where, const std::string& message);
   struct Expansion;
+  struct CountPath;
   std::uint64_t CountObjects(const nlohmann::json& node, const std::string& file,
-                             const std::string& objectPath, Expansion& expansion);
+                             const CountPath& objectPath, Expansion& expansion);
   std::uint64_t CountTemplate(const std::string& path, Expansion& expansion);
   bool RefuseOversized(const Expansion& expansion);
   void MarkModelMade(SceneObject& object);

@@ -63,7 +63,7 @@ TypeInfo& Registry::Insert(std::unique_ptr<TypeInfo> info) {
 }
 
 const TypeInfo* Registry::Find(std::string_view name) const {
-  const auto it = _byName.find(std::string(name));
+  const auto it = _byName.find(name);
   return it == _byName.end() ? nullptr : it->second;
 }
 
@@ -72,14 +72,18 @@ const TypeInfo* Registry::Find(std::type_index type) const {
   return it == _byType.end() ? nullptr : it->second;
 }
 
-bool ReadFields(const TypeInfo& type, void* instance, const nlohmann::json& value,
-                ReadContext& ctx) {
+bool ReadFields(const TypeInfo& type, void* instance, const nlohmann::json& value, ReadContext& ctx,
+                std::string_view skipKey) {
   if (!value.is_object()) return ctx.Fail("expected an object with the fields of " + type.name);
   const std::string base = ctx.location;
   bool ok = true;
   for (const auto& [key, fieldValue] : value.items()) {
+    if (!skipKey.empty() && key == skipKey) continue;
     const FieldInfo* field = type.FindField(key);
-    ctx.location = base.empty() ? type.name + "." + key : base + "." + key;
+    // Assigned in place: a level reads thousands of fields, and the name is only for faults.
+    ctx.location.assign(base.empty() ? std::string_view(type.name) : std::string_view(base))
+        .append(".")
+        .append(key);
     if (field == nullptr) {
       std::vector<std::string> names;
       for (const FieldInfo& f : type.fields)

@@ -315,7 +315,13 @@ class Registry {
   TypeInfo& Insert(std::unique_ptr<TypeInfo> info);
 
   std::vector<std::unique_ptr<TypeInfo>> _types;
-  std::unordered_map<std::string, TypeInfo*> _byName;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+  std::unordered_map<std::string, TypeInfo*, NameHash, std::equal_to<>> _byName;
   std::unordered_map<std::type_index, TypeInfo*> _byType;
 
   Registry();
@@ -343,8 +349,9 @@ TypeBuilder<C> Registry::Add(std::string name, TypeKind kind) {
 }
 
 /// Reads the fields named in `value` (an object) into `instance`; unknown names are refused.
-bool ReadFields(const TypeInfo& type, void* instance, const nlohmann::json& value,
-                ReadContext& ctx);
+/// A key equal to `skipKey` (a component entry's "type") is not a field and is passed over.
+bool ReadFields(const TypeInfo& type, void* instance, const nlohmann::json& value, ReadContext& ctx,
+                std::string_view skipKey = {});
 /// Every field of `instance` as an object.
 nlohmann::json WriteFields(const TypeInfo& type, const void* instance);
 

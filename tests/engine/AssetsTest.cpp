@@ -452,6 +452,38 @@ TEST_F(AssetsTest, ResourcesLoadByName) {
   EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 
+// A level's templates can be parsed ahead of its build, one file a call; a build afterwards reads
+// them from memory, and a file that cannot be read is left for the build to name.
+TEST_F(AssetsTest, ReadAheadParsesEveryTemplateABuildNamesOneFileACall) {
+  Write("templates/a.json",
+        R"({ "name": "A", "template": "templates/b.json",
+             "children": [ { "template": "templates/c.json" } ] })");
+  Write("templates/b.json", R"({ "name": "B" })");
+  Write("templates/c.json", R"({ "name": "C" })");
+  Write("templates/broken.json", "{ not json");
+  const nlohmann::json level = nlohmann::json::parse(R"({ "name": "Level", "children": [
+      { "template": "templates/a.json" }, { "template": "templates/./a.json" },
+      { "template": "templates/broken.json" }, { "template": "../outside.json" } ] })");
+  engine::LogCapture log;
+  store().QueueReadAhead(level);
+  int parsed = 0;
+  while (store().ReadAhead())
+    ++parsed;
+  EXPECT_EQ(parsed, 4);  // a, b, c and the broken file, each once
+  EXPECT_EQ(log.Count(), 0u);
+
+  fs::remove(root / "templates/b.json");
+  fs::remove(root / "templates/c.json");
+  engine::ObjectBuilder builder(world, store());
+  const nlohmann::json good = nlohmann::json::parse(
+      R"({ "name": "Level", "children": [ { "template": "templates/a.json" } ] })");
+  engine::SceneObject* built = builder.Build(good, "levels/good.json", nullptr);
+  ASSERT_NE(built, nullptr) << builder.error();
+  EXPECT_NE(built->transform().Find("A/C"), nullptr);
+  EXPECT_EQ(builder.Build(level, "levels/level.json", nullptr), nullptr);
+  EXPECT_NE(builder.error().find("templates/broken.json"), std::string::npos) << builder.error();
+}
+
 }  // namespace
 
 namespace {
