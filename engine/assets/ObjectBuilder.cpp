@@ -16,13 +16,13 @@
 namespace engine {
 namespace {
 
-constexpr const char* kObjectKeys[] = {"template", "name",       "tag",      "layer",
-                                       "active",   "position",   "rotation", "scale",
-                                       "model",    "components", "children", "override"};
+// Views: every key of every node is checked, and a view compares its length first.
+constexpr std::string_view kObjectKeys[] = {"template", "name",       "tag",      "layer",
+                                            "active",   "position",   "rotation", "scale",
+                                            "model",    "components", "children", "override"};
 
-bool IsObjectKey(const std::string& key) {
-  return std::find_if(std::begin(kObjectKeys), std::end(kObjectKeys),
-                      [&](const char* k) { return key == k; }) != std::end(kObjectKeys);
+bool IsObjectKey(std::string_view key) {
+  return std::find(std::begin(kObjectKeys), std::end(kObjectKeys), key) != std::end(kObjectKeys);
 }
 
 std::vector<std::string> ComponentTypeNames() {
