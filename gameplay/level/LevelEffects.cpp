@@ -12,16 +12,6 @@
 #include "engine/pool/ObjectPool.h"
 #include "engine/scene/SceneObject.h"
 
-engine::SceneObject* PlayParticleCopy(engine::World& world, const engine::ObjectTemplate* effect,
-                                      const glm::vec3& position) {
-  if (effect == nullptr) return nullptr;
-  engine::SceneObject* copy =
-      effect->Instantiate(world, nullptr, position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-  if (copy == nullptr) return nullptr;
-  engine::ParticleSystem::PlayAll(*copy);
-  return copy;
-}
-
 engine::SceneObject* EffectCopies::Play(engine::World& world, const engine::ObjectTemplate* effect,
                                         const glm::vec3& position) {
   if (effect == nullptr) return nullptr;

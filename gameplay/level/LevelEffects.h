@@ -14,11 +14,6 @@ class SceneObject;
 class World;
 }  // namespace engine
 
-/// Copies `effect` as a root of the active scene at `position` with no rotation and plays every
-/// particle system in it. The copy ends by its own stop settings. nullptr when nothing was built.
-engine::SceneObject* PlayParticleCopy(engine::World& world, const engine::ObjectTemplate* effect,
-                                      const glm::vec3& position);
-
 /// Copies of one effect template taken from the world's object pool, so a burst played again
 /// and again builds nothing once its copies are warm. Kept by the component that plays it; a
 /// copy goes back to the pool by the template's EffectReturn (without one it stays or ends by
@@ -29,7 +24,8 @@ class EffectCopies {
   /// of bursts shows no more for it, and a dense level's cost stays flat.
   static constexpr int kMaxLive = 24;
 
-  /// Like PlayParticleCopy, from the pool; nullptr when kMaxLive copies already play.
+  /// A copy of `effect` at `position` with no rotation, every particle system in it playing;
+  /// nullptr without an effect or when kMaxLive copies already play.
   engine::SceneObject* Play(engine::World& world, const engine::ObjectTemplate* effect,
                             const glm::vec3& position);
 
