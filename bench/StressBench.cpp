@@ -114,17 +114,14 @@ int Chunks(const Layout& layout) {
 
 // Colliders taking part in contacts outside `level` (the player, the nails in flight).
 int CollidersOutside(const engine::World& world, const engine::SceneObject& level) {
-  int count = 0;
-  world.ForEachObject([&](engine::SceneObject& object) {
-    for (const engine::SceneObject* at = &object; at != nullptr;
-         at = at->transform().parent() ? &at->transform().parent()->sceneObject() : nullptr)
-      if (at == &level) return true;
-    for (const auto& component : object.components())
-      if (auto* collider = dynamic_cast<const engine::Collider*>(component.get()))
-        count += collider->enabled() ? 1 : 0;
+  std::vector<engine::Collider*> colliders;
+  world.FindObjectsByType<engine::Collider>(colliders);
+  return static_cast<int>(std::count_if(colliders.begin(), colliders.end(), [&](const auto* c) {
+    if (!c->enabled()) return false;
+    for (const engine::Transform* at = &c->transform(); at != nullptr; at = at->parent())
+      if (at == &level.transform()) return false;
     return true;
-  });
-  return count;
+  }));
 }
 
 constexpr const char* kMainScene = R"({
