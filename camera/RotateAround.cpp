@@ -46,8 +46,12 @@ void RotateAround::UpdateRotation(float deltaTime) {
   if (speed == 0.0f) return;
   engine::Transform& self = transform();
   // Scaled to nothing (a pickup waiting in its balloon): no one sees it turn, and every turn would
-  // move it in the physics too. It takes up again from where it stopped once it grows.
-  if (self.localScale() == glm::vec3(0.0f) || self.lossyScale() == glm::vec3(0.0f)) return;
+  // move it in the physics too. It sleeps until it (or a parent) is scaled or moved, and takes up
+  // again from where it stopped once it grows.
+  if (self.localScale() == glm::vec3(0.0f) || self.lossyScale() == glm::vec3(0.0f)) {
+    PauseUntilTransformChanges();
+    return;
+  }
   if (space == engine::Space::Self) _realAxis = self.TransformDirection(axis);
 
   if (useLimits) {

@@ -28,7 +28,8 @@ class RotateAround : public engine::Component {
 
   static void RegisterFields(engine::TypeBuilder<RotateAround>& t);
 
-  /// One rotation step of `deltaTime` seconds; nothing at speed 0 or while scaled to nothing.
+  /// One rotation step of `deltaTime` seconds; nothing at speed 0 or while scaled to nothing (it
+  /// then pauses until its transform changes).
   void UpdateRotation(float deltaTime);
 
   /// The current yaw of the swing, degrees.

@@ -20,6 +20,10 @@ const std::string& Component::name() const {
   return _object->name();
 }
 
+void Component::PauseUntilTransformChanges() {
+  _world->Pause(*this);
+}
+
 void Component::SetEnabled(bool enabled) {
   _world->SetComponentEnabled(*this, enabled);
 }

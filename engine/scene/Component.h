@@ -4,7 +4,8 @@
 // Hooks are protected virtuals with empty defaults and only the world calls them. The world keeps
 // a list per frame hook (Update, LateUpdate, FixedUpdate); a component that does not override one
 // is dropped from that list the first time the empty default runs, so components without frame
-// work cost nothing per frame. (So an override must not call Component::Update() itself.)
+// work cost nothing per frame. (So an override must not call Component::Update() itself.) One with
+// nothing to do until its transform changes may pause itself (PauseUntilTransformChanges).
 #include <cstdint>
 #include <string>
 
@@ -38,6 +39,8 @@ class Component : public Object {
   bool isActiveAndEnabled() const;
   /// Destroy() has been called on it or its object (it lives until the end of the frame).
   bool isDestroying() const { return _destroying; }
+  /// Out of the frame hooks until its transform changes (see PauseUntilTransformChanges).
+  bool pausedUntilTransformChanges() const { return _paused; }
   /// The id of its most derived type (see ComponentTypes).
   ComponentTypeId typeId() const { return _typeId; }
 
@@ -78,6 +81,12 @@ class Component : public Object {
   virtual void OnDestroy() {}
   virtual void OnApplicationQuit() {}
 
+  /// Takes this component out of the frame hooks (Update, LateUpdate, FixedUpdate) until its
+  /// transform, or one above it, next changes: moved, turned, scaled or re-parented. They run
+  /// again, in their usual order, from the world's next hook pass after the change. For a behaviour
+  /// with nothing to do until then (a spinner scaled to nothing): it then costs nothing a frame.
+  void PauseUntilTransformChanges();
+
  public:
   // Hook bits, set by the empty defaults: the engine's dispatchers read them to skip components.
   enum HookBit : std::uint16_t {
@@ -109,6 +118,9 @@ class Component : public Object {
   bool _started = false;
   bool _enableCalled = false;  // OnEnable ran and OnDisable has not
   bool _destroying = false;
+  bool _paused = false;  // PauseUntilTransformChanges, until the transform changes
+  // The frame-hook lists holding it (HookBit bits of the three frame hooks).
+  std::uint8_t _hookLists = kHookUpdate | kHookLateUpdate | kHookFixedUpdate;
 };
 
 /// The engine's door to the hooks (physics and other dispatchers call them through it).

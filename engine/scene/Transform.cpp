@@ -16,6 +16,7 @@ void Transform::MarkDirty() {
   // Every descendant moves too; its version must tell the physics so.
   ++_worldVersion;
   _dirty = true;
+  if (_pausedComponents != 0) _owner.world().WakePaused(_owner);
   for (Transform* child : _children)
     child->MarkDirty();
 }

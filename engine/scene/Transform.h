@@ -105,6 +105,7 @@ class Transform {
 
   SceneObject& _owner;
   Transform* _parent = nullptr;
+  std::uint16_t _pausedComponents = 0;  // its object's components paused until it changes
   std::vector<Transform*> _children;
   // Rises along the siblings (or the roots) but need not be their index, so that taking one out
   // renumbers nothing: the lookups by type sort by it.

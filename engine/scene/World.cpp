@@ -374,6 +374,10 @@ void World::MarkOrderChanged(SceneObject& object) {
 }
 
 void World::OnComponentGone(Component& component) {
+  if (component._paused) {
+    component._paused = false;
+    --component._object->_transform._pausedComponents;
+  }
   if (component._typeSlot == Component::kUnlisted) return;
   TypeList& list = _typeLists[component._typeId];
   assert(list.items[component._typeSlot] == &component && "type list out of step");
@@ -405,9 +409,9 @@ void World::OnComponentAttached(Component& component) {
   component._typeSlot = static_cast<std::uint32_t>(list.items.size());
   list.items.push_back(&component);
   const Ref<Component> ref(&component);
-  _update.items.push_back(ref);
-  _lateUpdate.items.push_back(ref);
-  _fixedUpdate.items.push_back(ref);
+  _update.items.push_back({ref, component._creationOrder});
+  _lateUpdate.items.push_back({ref, component._creationOrder});
+  _fixedUpdate.items.push_back({ref, component._creationOrder});
   _pendingStart.push_back(ref);
   if (!component._object->_activeInHierarchy) return;  // wakes when the object first activates
   component._awoken = true;
@@ -555,26 +559,81 @@ void World::RunStarts() {
 }
 
 void World::RunHook(HookList& list, void (Component::*hook)(), Component::HookBit bit) {
+  if (!_woken.empty()) AdmitWoken();
+  const auto leave = [&](HookEntry& entry, Component& c) {
+    entry.ref = nullptr;
+    c._hookLists &= static_cast<std::uint8_t>(~bit);
+    list.dirty = true;
+  };
   const std::size_t count = list.items.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Component* c = list.items[i].Get();
+    Component* c = list.items[i].ref.Get();
     if (c == nullptr) {
       list.dirty = true;
+      continue;
+    }
+    if (c->_paused) {
+      leave(list.items[i], *c);
       continue;
     }
     if (!c->_started || !c->_enabled || !c->_object->_activeInHierarchy) continue;
     (c->*hook)();
     // The hook may have destroyed its own component: look again through the Ref.
-    c = list.items[i].Get();
-    if (c != nullptr && c->lacksHook(bit)) {
-      list.items[i] = nullptr;
-      list.dirty = true;
-    }
+    c = list.items[i].ref.Get();
+    if (c != nullptr && (c->lacksHook(bit) || c->_paused)) leave(list.items[i], *c);
   }
   if (list.dirty) {
-    std::erase_if(list.items, [](const Ref<Component>& r) { return !r; });
+    std::erase_if(list.items, [](const HookEntry& e) { return !e.ref; });
     list.dirty = false;
   }
+}
+
+void World::Pause(Component& component) {
+  if (component._paused || component._destroying) return;
+  component._paused = true;
+  ++component._object->_transform._pausedComponents;
+}
+
+void World::WakePaused(SceneObject& object) {
+  for (const auto& c : object._components) {
+    if (!c->_paused) continue;
+    c->_paused = false;
+    _woken.emplace_back(c.get());
+  }
+  object._transform._pausedComponents = 0;
+}
+
+void World::AdmitWoken() {
+  const std::pair<HookList*, Component::HookBit> lists[] = {
+      {&_update, Component::kHookUpdate},
+      {&_lateUpdate, Component::kHookLateUpdate},
+      {&_fixedUpdate, Component::kHookFixedUpdate}};
+  for (const auto& [list, bit] : lists) {
+    for (const Ref<Component>& ref : _woken) {
+      Component* c = ref.Get();
+      // Paused again since, still listed (woken before it left), or known to lack the hook.
+      if (c == nullptr || c->_paused || (c->_hookLists & bit) != 0 || c->lacksHook(bit)) continue;
+      c->_hookLists |= bit;
+      _admitting.push_back({ref, c->_creationOrder});
+    }
+    if (_admitting.empty()) continue;
+    std::sort(_admitting.begin(), _admitting.end(),
+              [](const HookEntry& a, const HookEntry& b) { return a.order < b.order; });
+    // Merged from the back, in place: the list is in creation order and stays so.
+    std::vector<HookEntry>& items = list->items;
+    std::size_t from = items.size();
+    std::size_t take = _admitting.size();
+    items.resize(from + take);
+    for (std::size_t to = items.size(); take > 0;) {
+      if (from > 0 && items[from - 1].order > _admitting[take - 1].order) {
+        items[--to] = std::move(items[--from]);
+      } else {
+        items[--to] = std::move(_admitting[--take]);
+      }
+    }
+    _admitting.clear();
+  }
+  _woken.clear();
 }
 
 void World::Quit() {

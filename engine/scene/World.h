@@ -184,8 +184,13 @@ class World {
     bool running = false;
     bool stopRequested = false;
   };
+  // A frame-hook list, in creation order (`order`), which woken components keep when they return.
+  struct HookEntry {
+    Ref<Component> ref;
+    std::uint64_t order = 0;
+  };
   struct HookList {
-    std::vector<Ref<Component>> items;
+    std::vector<HookEntry> items;
     bool dirty = false;
   };
   struct PendingDestroy {
@@ -231,6 +236,11 @@ class World {
   void SetComponentEnabled(Component& component, bool enabled);
   void RunStarts();
   void RunHook(HookList& list, void (Component::*hook)(), Component::HookBit bit);
+  void Pause(Component& component);
+  /// The object's transform changed: its paused components return at the next hook pass.
+  void WakePaused(SceneObject& object);
+  /// Puts the woken components back into the hook lists they left, in creation order.
+  void AdmitWoken();
   void RunRoutines();
   bool IsDue(const detail::Wait& wait) const;
   void RunSystems(FrameStage stage);
@@ -260,6 +270,8 @@ class World {
   HookList _update;
   HookList _lateUpdate;
   HookList _fixedUpdate;
+  std::vector<Ref<Component>> _woken;
+  std::vector<HookEntry> _admitting;
   std::vector<Ref<Component>> _pendingStart;
   std::vector<RoutineSlot> _routines;
   std::uint32_t _routineSerial = 0;

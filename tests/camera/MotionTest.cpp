@@ -287,6 +287,8 @@ TEST_F(MotionTest, ACoinScaledToNothingStopsTurningAndTurnsOnOnceShown) {
     Steps(25);
     EXPECT_EQ(coin.transform().worldVersion(), version) << shrinkParent;
     EXPECT_EQ(coin.transform().rotation(), hidden) << shrinkParent;
+    // Out of the frame hooks meanwhile: hidden coins cost nothing a frame.
+    EXPECT_TRUE(coin.GetComponent<RotateAround>()->pausedUntilTransformChanges()) << shrinkParent;
 
     shrunk.SetLocalScale(glm::vec3(1.0f));
     Steps(50);  // 1 s at 90 degrees a second

@@ -510,6 +510,69 @@ TEST_F(Lifecycle, ComponentsDestroyedDuringUpdatePassAreSkipped) {
   EXPECT_EQ(object.components().size(), 2u);
 }
 
+// Writes "label.Update" and "label.Late"; pauses itself in Update when asked.
+class Pausing : public Component {
+ public:
+  Pausing(Trace& trace, std::string label) : _trace(trace), _label(std::move(label)) {}
+  bool pauseInUpdate = false;
+  void Pause() { PauseUntilTransformChanges(); }
+
+ protected:
+  void Update() override {
+    _trace.push_back(_label + ".Update");
+    if (pauseInUpdate) PauseUntilTransformChanges();
+  }
+  void LateUpdate() override { _trace.push_back(_label + ".Late"); }
+
+ private:
+  Trace& _trace;
+  std::string _label;
+};
+
+TEST_F(Lifecycle, PausedComponentSkipsFrameHooksUntilItsTransformChangesThenReturnsInOrder) {
+  SceneObject& parent = world.CreateObject("parent");
+  auto* a = world.CreateObject("a", &parent.transform()).AddComponent<Pausing>(trace, "a");
+  world.CreateObject("b").AddComponent<Pausing>(trace, "b");
+  world.Step(0.01f);
+  trace.clear();
+
+  a->pauseInUpdate = true;
+  world.Step(0.01f);  // paused inside Update: this frame's LateUpdate is skipped already
+  EXPECT_THAT(trace, ElementsAre("a.Update", "b.Update", "b.Late"));
+  a->pauseInUpdate = false;
+  trace.clear();
+  world.Step(0.01f);
+  EXPECT_THAT(trace, ElementsAre("b.Update", "b.Late"));
+  EXPECT_TRUE(a->pausedUntilTransformChanges());
+
+  parent.transform().SetLocalScale(glm::vec3(2.0f));  // a parent's change wakes it too
+  EXPECT_FALSE(a->pausedUntilTransformChanges());
+  trace.clear();
+  world.Step(0.01f);
+  EXPECT_THAT(trace, ElementsAre("a.Update", "b.Update", "a.Late", "b.Late"));
+}
+
+TEST_F(Lifecycle, PausedComponentWokenBeforeItLeftRunsOnceAndOneDestroyedWhilePausedStaysGone) {
+  SceneObject& object = world.CreateObject("o");
+  auto* a = object.AddComponent<Pausing>(trace, "a");
+  auto* b = object.AddComponent<Pausing>(trace, "b");
+  world.Step(0.01f);
+  trace.clear();
+
+  a->Pause();
+  object.transform().SetPosition({1, 0, 0});  // woken before a hook pass saw it paused
+  b->Pause();
+  world.Step(0.01f);
+  EXPECT_THAT(trace, ElementsAre("a.Update", "a.Late"));
+
+  world.DestroyNow(*b);
+  object.transform().SetPosition({2, 0, 0});
+  trace.clear();
+  world.Step(0.01f);
+  world.Step(0.01f);
+  EXPECT_THAT(trace, ElementsAre("a.Update", "a.Late", "a.Update", "a.Late"));
+}
+
 class QuitCounter : public Component {
  public:
   explicit QuitCounter(int& count) : _count(count) {}
