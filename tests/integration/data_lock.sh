@@ -13,14 +13,22 @@ data="$work/data"
 "$game" --headless --frames 1 --data-dir "$data" 2> /dev/null || fail "could not make a store"
 "$game" --headless --frames 1000000000 --data-dir "$data" 2> "$work/first.txt" &
 first=$!
-# Held once flock(1) cannot take it; the first game may still be loading then, as a second
-# player's would be.
+# Held once the kernel lists the first game's lock on the folder's lock file. Watched in
+# /proc/locks rather than tried with flock(1): a try takes the lock for an instant, and a game
+# starting in that instant would find it taken and end. The first game may still be loading
+# once it holds it, as a second player's would be.
+held_by_first() {
+  [ -e "$data/fingerfire.lock" ] || return 1
+  local inode
+  inode="$(stat -c %i "$data/fingerfire.lock")"
+  grep -Eq "^[0-9]+: FLOCK +ADVISORY +WRITE +$first +[0-9a-f]+:[0-9a-f]+:$inode " /proc/locks
+}
 for _ in $(seq 600); do  # up to 30 s: a loaded machine starts slowly
-  flock -n "$data/fingerfire.lock" true || break
+  held_by_first && break
   kill -0 "$first" 2> /dev/null || fail "the first game ended: $(cat "$work/first.txt")"
   sleep 0.05
 done
-! flock -n "$data/fingerfire.lock" true || fail "the first game took no lock on its data folder"
+held_by_first || fail "the first game took no lock on its data folder"
 
 set +e
 "$game" --headless --frames 10 --data-dir "$data" 2> "$work/second.txt"
