@@ -466,6 +466,7 @@ TEST_P(BurstScreenshotTest, ATakenGateBurstsGreenForAGainAndRedForALoss) {
   std::vector<DoorScript*> gates;
   world().FindObjectsByType(gates);
   ASSERT_EQ(gates.size(), 2u);
+  ASSERT_NE(gates[0]->upgradeAmount > 0, gates[1]->upgradeAmount > 0) << "not a gain and a loss";
   engine::Transform* effectsAt = hand->transform().Find("Effects");
   ASSERT_NE(effectsAt, nullptr);
   engine::SceneObject* effects = &effectsAt->sceneObject();
@@ -473,12 +474,18 @@ TEST_P(BurstScreenshotTest, ATakenGateBurstsGreenForAGainAndRedForALoss) {
   effects->GetComponentsInChildren<engine::ParticleSystem>(bursts, true);
   for (bool gain : {true, false}) {
     SCOPED_TRACE(gain ? "gain" : "loss");
-    // The kind asked for straight ahead of the hand, the other far off the track.
-    DoorScript* taken = (gates[0]->upgradeAmount > 0) == gain ? gates[0] : gates[1];
-    DoorScript* other = taken == gates[0] ? gates[1] : gates[0];
+    // The kind asked for straight ahead of the hand, the other (if still there) far off the
+    // track. Found again each time: a gate taken is destroyed.
+    gates.clear();
+    world().FindObjectsByType(gates);
+    DoorScript* taken = nullptr;
+    DoorScript* other = nullptr;
+    for (DoorScript* gate : gates)
+      ((gate->upgradeAmount > 0) == gain ? taken : other) = gate;
+    ASSERT_NE(taken, nullptr) << "no gate of this kind left";
     const float z = hand->transform().position().z + 3.0f;
     taken->transform().SetPosition({hand->transform().position().x, 0.0f, z});
-    other->transform().SetPosition({40.0f, 0.0f, z + 40.0f});
+    if (other != nullptr) other->transform().SetPosition({40.0f, 0.0f, z + 40.0f});
     for (int i = 0; i < 120 && hand->transform().position().z < z + 0.5f; ++i)
       Play(1);
     Play(6);
