@@ -467,6 +467,7 @@ struct GlesRenderer::Impl {
   std::vector<Batch> batches;
   std::vector<InstanceData> instances;
   std::vector<ParticleInstance> particleInstances;
+  std::vector<ParticleInstance> particleSorted;  // particleInstances in drawing order
   std::vector<ParticleBatch> particleBatches;
   std::vector<Batch> particleMeshBatches;
   std::vector<ParticleSystem*> particleSystems;
@@ -729,6 +730,23 @@ struct GlesRenderer::Impl {
     std::sort(
         particleBatches.begin(), particleBatches.end(),
         [](const ParticleBatch& a, const ParticleBatch& b) { return a.distance > b.distance; });
+    // Neighbours in that order sharing a material draw as one call: the instances go in the
+    // same order, so the picture is the same with fewer draws (a level's bursts share a sprite).
+    particleSorted.clear();
+    std::size_t merged = 0;
+    for (std::size_t i = 0; i < particleBatches.size(); ++i) {
+      ParticleBatch b = particleBatches[i];
+      const auto first = particleInstances.begin() + b.start;
+      b.start = static_cast<int>(particleSorted.size());
+      particleSorted.insert(particleSorted.end(), first, first + b.count);
+      if (merged > 0 && particleBatches[merged - 1].material == b.material) {
+        particleBatches[merged - 1].count += b.count;
+      } else {
+        particleBatches[merged++] = b;
+      }
+    }
+    particleBatches.resize(merged);
+    particleInstances.swap(particleSorted);
   }
 
   void CollectBlobs(const RendererRegistry* registry, const Camera& camera, const Frustum& view) {

@@ -553,6 +553,37 @@ TEST_F(RendererTest, ParticlesAreCappedByTheQualityBudget) {
   }
 }
 
+TEST_F(RendererTest, ParticleSystemsSharingAMaterialDrawInOneCallWithTheSamePicture) {
+  Material other("Sprite");
+  other.SetColor({0.2f, 0.4f, 1.0f, 1.0f});
+  std::vector<engine::ParticleSystem*> systems;
+  // Back to front: near, far, middle; the middle one's material differs from the others.
+  const float depths[] = {-1.0f, 3.0f, 1.0f};
+  for (int i = 0; i < 3; ++i) {
+    engine::SceneObject& object = world->CreateObject("Burst" + std::to_string(i));
+    object.transform().SetPosition({0.3f * static_cast<float>(i) - 0.3f, 0.0f, depths[i]});
+    auto* system = object.AddComponent<engine::ParticleSystem>();
+    system->playOnAwake = false;
+    system->startSpeed = 0.0f;
+    if (i == 2) system->renderer.material = &other;
+    system->Emit(40);
+    systems.push_back(system);
+  }
+  const Image apart = Frame();
+  const int apartCalls = renderer.stats().drawCalls;
+  // The middle system takes the shared material: all three now merge into one call.
+  systems[2]->renderer.material = nullptr;
+  const Image oneMaterial = Frame();
+  EXPECT_EQ(renderer.stats().drawCalls, apartCalls - 2);
+  EXPECT_EQ(renderer.stats().particles, 120);
+  // Far and near share a material but the middle one stands between them: no merge across it.
+  systems[2]->renderer.material = &other;
+  const Image again = Frame();
+  EXPECT_EQ(renderer.stats().drawCalls, apartCalls);
+  EXPECT_EQ(again.rgba, apart.rgba);
+  EXPECT_NE(oneMaterial.rgba, apart.rgba);
+}
+
 TEST_F(RendererTest, ASizeTheDriverRefusesIsReportedOnceAndTheNextFrameRecovers) {
   unlitRed.SetColor({1.0f, 0.0f, 0.0f, 1.0f});
   AddMesh("cube", unlitRed, {0.0f, 0.0f, 0.0f});
