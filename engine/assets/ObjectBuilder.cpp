@@ -192,6 +192,7 @@ SceneObject* ObjectBuilder::Find(SceneObject* scope, std::string_view path) cons
 
 void ObjectBuilder::MarkModelMade(SceneObject& object) {
   _modelMade.insert(&object);
+  if (Transform* parent = object.transform().parent()) _modelParents.insert(&parent->sceneObject());
   for (Transform* child : object.transform().children())
     MarkModelMade(child->sceneObject());
 }
@@ -199,6 +200,7 @@ void ObjectBuilder::MarkModelMade(SceneObject& object) {
 SceneObject* ObjectBuilder::Build(const nlohmann::json& node, std::string_view file,
                                   Transform* parent, const Placement& placement) {
   _modelMade.clear();
+  _modelParents.clear();
   _error.clear();
   _faults.clear();
   ReadContext ctx;
@@ -219,6 +221,7 @@ SceneObject* ObjectBuilder::Build(const nlohmann::json& node, std::string_view f
   Fill(root, node, fileName, name, active, ctx);
   ctx.RunDeferred();
   _modelMade.clear();
+  _modelParents.clear();
   if (ctx.failed()) {
     _error = ctx.error();
     _faults = ctx.faults();
@@ -365,12 +368,15 @@ bool ObjectBuilder::Fill(SceneObject& object, const nlohmann::json& node, const 
         if (childNode.is_object() && childNode.contains("name") && childNode["name"].is_string()) {
           childName = childNode["name"].get<std::string>();
         }
-        // A child named as a node of the object's model adds to that node.
+        // A child named as a node of the object's model adds to that node. Only objects holding
+        // model nodes are searched: a level root's thousands of children would make it quadratic.
         SceneObject* modelNode = nullptr;
-        for (Transform* existing : object.transform().children()) {
-          if (existing->sceneObject().name() == childName &&
-              _modelMade.count(&existing->sceneObject()) != 0)
-            modelNode = &existing->sceneObject();
+        if (_modelParents.count(&object) != 0) {
+          for (Transform* existing : object.transform().children()) {
+            if (existing->sceneObject().name() == childName &&
+                _modelMade.count(&existing->sceneObject()) != 0)
+              modelNode = &existing->sceneObject();
+          }
         }
         SceneObject& child =
             modelNode != nullptr ? *modelNode : _world.CreateObject(childName, &object.transform());
@@ -477,6 +483,7 @@ Scene* ObjectBuilder::LoadScene(std::string_view path) {
 
 Scene* ObjectBuilder::LoadScene(const nlohmann::json& document, const std::string& file) {
   _modelMade.clear();
+  _modelParents.clear();
   _error.clear();
   _faults.clear();
   const nlohmann::json* doc = &document;
@@ -543,6 +550,7 @@ Scene* ObjectBuilder::LoadScene(const nlohmann::json& document, const std::strin
   }
   ctx.RunDeferred();
   _modelMade.clear();
+  _modelParents.clear();
   _scene = nullptr;  // after the references: unscoped paths look among its roots
   if (ctx.failed()) {
     for (auto& [root, active] : roots)

@@ -90,7 +90,8 @@ class ObjectBuilder final : public ObjectResolver {
   AssetStore& _assets;
   Scene* _scene = nullptr;  // while a scene file loads: where unscoped paths look
   std::vector<std::string> _templateStack;
-  std::unordered_set<const SceneObject*> _modelMade;  // objects of models, while a build runs
+  std::unordered_set<const SceneObject*> _modelMade;     // objects of models, while a build runs
+  std::unordered_set<const SceneObject*> _modelParents;  // objects holding model nodes
   std::string _error;
   std::vector<LoadFault> _faults;
 };
