@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """The level set's curve rules (scripts/check-playtest-curve.py) on small made-up playtests: a set
 that keeps them, and one break of each rule."""
-import importlib.util
+import runpy
 import sys
+import types
 from pathlib import Path
 
 script = Path(__file__).resolve().parents[2] / "scripts" / "check-playtest-curve.py"
-spec = importlib.util.spec_from_file_location("check_curve", script)
-check = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check)
+# The checker is a script, not a module: load its functions without running its command line.
+check = types.SimpleNamespace(**runpy.run_path(str(script)))
 
 
 def games(medians, best_loses=(), still_wins=()):
