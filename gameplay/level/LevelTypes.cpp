@@ -11,11 +11,14 @@
 #include "gameplay/level/HeadCollider.h"
 #include "gameplay/level/LevelEndBlock.h"
 #include "gameplay/level/LevelEndMultiplier.h"
+#include "gameplay/level/LevelPalette.h"
 #include "gameplay/level/LevelReward.h"
 #include "gameplay/level/MoneyFlowController.h"
 #include "gameplay/level/MoneyObject.h"
 #include "gameplay/level/NoTemplateActionManager.h"
 #include "gameplay/level/Obstacle.h"
+#include "gameplay/level/Palette.h"
+#include "gameplay/level/PalettePainter.h"
 #include "gameplay/level/RingDoor.h"
 #include "gameplay/level/TrackEdge.h"
 #include "gameplay/level/WinTrigger.h"
@@ -42,4 +45,7 @@ void RegisterLevelTypes(engine::Registry& registry) {
   registry.AddComponent<TrackEdge>("TrackEdge");
   registry.AddComponent<NoTemplateActionManager>("NoTemplateActionManager");
   registry.AddComponent<GoodBadFeedbackGiver>("GoodBadFeedbackGiver");
+  registry.AddAsset<Palette>("Palette");
+  registry.AddComponent<PalettePainter>("PalettePainter");
+  registry.AddComponent<LevelPalette>("LevelPalette");
 }

@@ -32,6 +32,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Preferences.h"
 #include "engine/fx/Animator.h"
+#include "engine/fx/Material.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -43,6 +44,7 @@
 #include "engine/ui/UIText.h"
 #include "engine/ui/UITextLabel.h"
 #include "gameplay/GameplayTypes.h"
+#include "gameplay/level/LevelPalette.h"
 #include "gameplay/nails/FingerNail.h"
 #include "gameplay/nails/NailUpgradeManager.h"
 #include "gameplay/nails/NailVisualController.h"
@@ -449,6 +451,30 @@ TEST_F(ShippedScenes, NextAfterAWinPlaysTheNextLevelAndRetryAfterALossReplaysIt)
   Tap(away);
   EXPECT_TRUE(core->IsGameStarted()) << "the next level starts on a tap";
 
+  EXPECT_EQ(Faults(), "");
+}
+
+TEST_F(ShippedScenes, EveryLevelShowsAPaletteOfItsOwnAndNeighboursLookDifferent) {
+  StartUp(/*autoStart=*/false);
+  auto* levels = Managers::LevelManager::Instance();
+  ASSERT_NE(levels, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return levels->LevelIsLoaded(); }));
+  const auto* track =
+      world.Service<engine::AssetStore>().Load<engine::Material>("materials/level/track.json");
+  ASSERT_NE(track, nullptr);
+  std::set<std::string> used;
+  std::string before;
+  for (int i = 0; i < levels->NumberOfTotalLevels(); ++i) {
+    levels->LoadLevel(i);
+    SCOPED_TRACE(LevelName());
+    const auto* choice = levels->ActiveLevelObject()->GetComponent<LevelPalette>();
+    ASSERT_TRUE(choice != nullptr && choice->palette != nullptr);
+    EXPECT_EQ(track->color(), choice->palette->track) << "the main scene paints the palette";
+    EXPECT_NE(choice->palette->path(), before) << "the level before looks the same";
+    before = choice->palette->path();
+    used.insert(before);
+  }
+  EXPECT_EQ(used.size(), 6u) << "the levels share six palettes";
   EXPECT_EQ(Faults(), "");
 }
 
