@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages fingerfire builds and runs with.
+# Installs the Debian 12 packages fingerfire builds and runs with, or the packages named as
+# arguments instead (scripts/web.sh names those of the browser tests).
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 
@@ -13,6 +14,7 @@ PACKAGES=(
   libcli11-dev libtinygltf-dev
   xvfb clang-format python3
 )
+if [ $# -gt 0 ]; then PACKAGES=("$@"); fi
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do
