@@ -74,6 +74,8 @@ class GameSession {
   void AddToReport(const std::string& key, nlohmann::json value) {
     _reportExtra[key] = std::move(value);
   }
+  /// The games of the run so far; null before the main scene is in.
+  const RunReport* report() const { return _report.Get(); }
 
  private:
   void OnMainSceneLoaded(engine::Scene& scene);
