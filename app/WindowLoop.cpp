@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <thread>
 
-#include "app/FrameRenderer.h"
 #include "engine/core/Preferences.h"
 #include "engine/input/InputSystem.h"
 #include "engine/services/HapticsPlayer.h"
@@ -88,52 +87,75 @@ void ShowStartError(engine::Window& window, engine::World& world, const std::str
   }
 }
 
+WindowFrames::WindowFrames(engine::Window& window, GameSession& session, FrameStats& stats)
+    : _window(window), _session(session), _stats(stats) {}
+
+WindowFrames::~WindowFrames() {
+  if (_begun) _session.world().Service<engine::HapticsPlayer>().SetRumbleSink(nullptr);
+}
+
+bool WindowFrames::Begin(Clock::time_point now) {
+  engine::World& world = _session.world();
+  if (!_renderer.Init()) {
+    _status = 1;
+    return false;
+  }
+  _renderer.SetPresentDirect(true);
+  world.Service<engine::HapticsPlayer>().SetRumbleSink(&_window.rumble());
+  _begun = true;
+  // A replay plays alone: live touches would take it somewhere else.
+  if (!_session.commandLine().replayFile.empty()) _window.SetInputEnabled(world, false);
+  _last = now;
+  return true;
+}
+
+void WindowFrames::Pause(Clock::time_point now) {
+  // A hidden game may be closed without a word, or the device may go flat: a save point.
+  if (!_paused) _session.world().preferences().Flush();
+  _paused = true;
+  // Nothing to see: no steps, no drawing, and the clock does not run on.
+  _last = now;
+}
+
+bool WindowFrames::Frame(Clock::time_point now) {
+  const Clock::time_point begin = Clock::now();
+  engine::World& world = _session.world();
+  _paused = false;
+  const float delta = std::min(std::chrono::duration<float>(now - _last).count(), kMaxFrameSeconds);
+  _last = now;
+  if (!_session.CheckStartup()) {
+    _status = 1;
+    return false;
+  }
+  world.Step(delta);
+  const glm::ivec2 size = _window.drawableSize();
+  _renderer.Draw(world, size.x, size.y);
+  // The frame's own work; the swap may wait for the display.
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+  _window.SwapBuffers();
+  if (_session.isPlaying()) {
+    _stats.Add(ms);
+    if (_session.IsDone(_stats.frames, INT64_MAX)) return false;
+  }
+  return !world.Service<engine::InputSystem>().GetKeyDown(engine::KeyCode::Escape);
+}
+
 int RunWindowLoop(engine::Window& window, GameSession& session, FrameStats& stats) {
   engine::World& world = session.world();
-  FrameRenderer renderer;
-  if (!renderer.Init()) return 1;
-  renderer.SetPresentDirect(true);
-  auto& haptics = world.Service<engine::HapticsPlayer>();
-  haptics.SetRumbleSink(&window.rumble());
-  auto& input = world.Service<engine::InputSystem>();
-  // A replay plays alone: live touches would take it somewhere else.
-  if (!session.commandLine().replayFile.empty()) window.SetInputEnabled(world, false);
+  WindowFrames frames(window, session, stats);
+  if (!frames.Begin(Clock::now())) return frames.status();
 
-  int status = 0;
-  Clock::time_point last = Clock::now();
-  Clock::time_point deadline = last;
+  Clock::time_point deadline = Clock::now();
   window.PollEvents(world);
-  bool paused = false;
   while (!window.quitRequested()) {
     if (window.isPaused()) {
-      // A hidden game may be closed without a word, or the device may go flat: a save point.
-      if (!paused) world.preferences().Flush();
-      paused = true;
-      // Nothing to see: no steps, no drawing, and the clock does not run on.
+      frames.Pause(Clock::now());
       window.WaitEvents(world, kPausedWaitMs);
-      last = deadline = Clock::now();
+      frames.Pause(Clock::now());
+      deadline = Clock::now();
       continue;
     }
-    paused = false;
-    const Clock::time_point begin = Clock::now();
-    const float delta =
-        std::min(std::chrono::duration<float>(begin - last).count(), kMaxFrameSeconds);
-    last = begin;
-    if (!session.CheckStartup()) {
-      status = 1;
-      break;
-    }
-    world.Step(delta);
-    const glm::ivec2 size = window.drawableSize();
-    renderer.Draw(world, size.x, size.y);
-    // The frame's own work; the swap may wait for the display.
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-    window.SwapBuffers();
-    if (session.isPlaying()) {
-      stats.Add(ms);
-      if (session.IsDone(stats.frames, INT64_MAX)) break;
-    }
-    if (input.GetKeyDown(engine::KeyCode::Escape)) break;
+    if (!frames.Frame(Clock::now())) break;
 
     // Sleep off the rest of the frame; a late frame restarts the schedule rather than rushing
     // the next ones to catch up.
@@ -146,8 +168,7 @@ int RunWindowLoop(engine::Window& window, GameSession& session, FrameStats& stat
     }
     window.PollEvents(world);
   }
-  haptics.SetRumbleSink(nullptr);
-  return status;
+  return frames.status();
 }
 
 }  // namespace app

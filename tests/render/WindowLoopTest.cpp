@@ -91,4 +91,37 @@ TEST_F(WindowLoopTest, FramesOfPlayEndTheLoopAndRunInRealTime) {
   EXPECT_GE(seconds, static_cast<double>(frameCount - 1) / 75.0);
 }
 
+// The step a browser calls once per display frame: the world runs on the time between frames,
+// a hitch is capped, and a paused tab's time is never played.
+TEST_F(WindowLoopTest, FramesStepTheTimeBetweenThemButNotThePausedTime) {
+  StartSession({});
+  app::FrameStats stats;
+  app::WindowFrames frames(*window, *session, stats);
+  const auto t0 = app::WindowFrames::Clock::now();
+  const auto at = [t0](int ms) { return t0 + std::chrono::milliseconds(ms); };
+  ASSERT_TRUE(frames.Begin(t0));
+  const engine::Time& time = session->world().time();
+
+  struct Case {
+    const char* what;
+    int pauseAtMs;  // -1: no pause before the frame
+    int frameAtMs;
+    float stepSeconds;
+  };
+  const Case cases[] = {
+      {"a frame after the last", -1, 16, 0.016f},
+      {"a hitch is capped", -1, 1016, app::kMaxFrameSeconds},
+      {"a paused second is not played", 2000, 3020, 0.020f},
+  };
+  for (const Case& c : cases) {
+    if (c.pauseAtMs >= 0) {
+      frames.Pause(at(c.pauseAtMs));
+      frames.Pause(at(c.frameAtMs - 20));
+    }
+    ASSERT_TRUE(frames.Frame(at(c.frameAtMs))) << c.what;
+    EXPECT_NEAR(time.unscaledDeltaTime(), c.stepSeconds, 1e-4f) << c.what;
+  }
+  EXPECT_EQ(frames.status(), 0);
+}
+
 }  // namespace
