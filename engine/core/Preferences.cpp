@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/StorageSync.h"
 #include "engine/core/detail/FileChores.h"
 #include "engine/core/detail/Sqlite.h"
 
@@ -278,7 +279,10 @@ bool Preferences::Run(sqlite3_stmt* statement, int bound, const std::string& act
   }
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
-  if (rc == SQLITE_DONE) return true;
+  if (rc == SQLITE_DONE) {
+    if (!_path.empty()) detail::NotifyStorageCommitted();
+    return true;
+  }
   _writeFailed = true;
   Log::Error("Preferences could not " + action + Where() + " (" + reason + "); nothing changed");
   return false;
@@ -394,6 +398,8 @@ void Preferences::FlushLoop() {
       sqlite3_close(db);
       db = nullptr;  // opened afresh for the next flush
     }
+    // The checkpoint rewrote the file itself.
+    if (rc == SQLITE_OK) detail::NotifyStorageCommitted();
     lock.lock();
     _flushesDone = asked;
     if (!error.empty()) _flushError = std::move(error);

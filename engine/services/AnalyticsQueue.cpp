@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/StorageSync.h"
 #include "engine/core/detail/FileChores.h"
 #include "engine/core/detail/Sqlite.h"
 
@@ -77,6 +78,7 @@ std::unique_ptr<AnalyticsQueue> AnalyticsQueue::Open(const fs::path& file, Queue
   }
   queue->_rows = rows;
   queue->_bytes = bytes;
+  NotifyStorageCommitted();
   Log::Warning("Analytics queue held more than " + BoundsText(bounds) + "; dropped the oldest " +
                ReportsText(dropped));
   return queue;
@@ -323,6 +325,7 @@ std::string AnalyticsQueue::Append(const QueuedReport& report, std::size_t& drop
   }
   _rows = rows + 1;
   _bytes = bytes + size;
+  NotifyStorageCommitted();
   dropped = gone;
   return {};
 }
@@ -380,6 +383,7 @@ std::string AnalyticsQueue::Delete(const std::set<std::string>& ids) {
   }
   _rows -= std::min<std::size_t>(_rows, deleted);
   _bytes -= std::min<std::size_t>(_bytes, deletedBytes);
+  NotifyStorageCommitted();
   return {};
 }
 

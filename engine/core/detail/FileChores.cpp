@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/StorageSync.h"
+
 namespace engine::detail {
 namespace {
 
@@ -130,6 +132,7 @@ std::string WriteFileAtomically(const fs::path& file, std::string_view bytes) {
   // The rename itself lives in the folder: flush it too (best effort, some filesystems refuse).
   Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
+  NotifyStorageCommitted();
   return {};
 }
 
@@ -148,6 +151,7 @@ SetAsideResult SetFileAside(const fs::path& file,
   std::error_code ec;
   fs::rename(file, target, ec);
   if (ec) return {{}, ec.message()};
+  NotifyStorageCommitted();
   SetAsideResult result{target, {}};
   for (std::string_view side : sideSuffixes) {
     const fs::path from = WithSuffix(file, side);
