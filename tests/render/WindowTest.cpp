@@ -11,6 +11,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/scene/World.h"
 #include "engine/window/Window.h"
+#include "engine/window/sdl/SdlWindow.h"
 #include "tests/render/HiddenWindow.h"
 
 namespace {
@@ -197,7 +198,7 @@ TEST_F(WindowTest, KeyTableCoversLettersDigitsAndNamedKeys) {
       {SDLK_CAPSLOCK, engine::KeyCode::None}, {SDLK_F13, engine::KeyCode::None},
   };
   for (const auto& [sdl, key] : cases) {
-    EXPECT_EQ(engine::Window::KeyFromSdl(sdl), key) << SDL_GetKeyName(sdl);
+    EXPECT_EQ(engine::SdlWindow::KeyFromSdl(sdl), key) << SDL_GetKeyName(sdl);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "engine/window/GamepadRumble.h"
+#include "engine/window/sdl/GamepadRumble.h"
 
 #include <algorithm>
 #include <cstdint>

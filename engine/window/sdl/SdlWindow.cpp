@@ -1,4 +1,4 @@
-#include "engine/window/Window.h"
+#include "engine/window/sdl/SdlWindow.h"
 
 #include <algorithm>
 #include <utility>
@@ -8,7 +8,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/WindowCoordinates.h"
 #include "engine/scene/World.h"
-#include "engine/window/GamepadRumble.h"
+#include "engine/window/sdl/GamepadRumble.h"
 
 namespace engine {
 namespace {
@@ -84,7 +84,7 @@ InputEvent MakeEvent(InputEventKind kind, int index, glm::vec2 position) {
 
 }  // namespace
 
-KeyCode Window::KeyFromSdl(int sdlKey) {
+KeyCode SdlWindow::KeyFromSdl(int sdlKey) {
   if (sdlKey >= SDLK_a && sdlKey <= SDLK_z) {
     return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (sdlKey - SDLK_a));
   }
@@ -97,7 +97,7 @@ KeyCode Window::KeyFromSdl(int sdlKey) {
   return KeyCode::None;
 }
 
-std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
+std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no video device (") + SDL_GetError() + ")";
     return nullptr;
@@ -110,7 +110,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     error = "no display to show it on";
     return nullptr;
   }
-  std::unique_ptr<Window> window(new Window());
+  std::unique_ptr<SdlWindow> window(new SdlWindow());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -142,54 +142,58 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   return window;
 }
 
-Window::~Window() {
+std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
+  return SdlWindow::Open(options, error);
+}
+
+SdlWindow::~SdlWindow() {
   _gamepads.reset();
   if (_context != nullptr) SDL_GL_DeleteContext(_context);
   if (_window != nullptr) SDL_DestroyWindow(_window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-glm::ivec2 Window::drawableSize() const {
+glm::ivec2 SdlWindow::drawableSize() const {
   glm::ivec2 size{0};
   SDL_GL_GetDrawableSize(_window, &size.x, &size.y);
   return size;
 }
 
-glm::ivec2 Window::windowSize() const {
+glm::ivec2 SdlWindow::windowSize() const {
   glm::ivec2 size{0};
   SDL_GetWindowSize(_window, &size.x, &size.y);
   return size;
 }
 
-RumbleSink& Window::rumble() {
+RumbleSink& SdlWindow::rumble() {
   // A window opened without gamepads still hands out a sink that reports nothing connected.
   if (_gamepads == nullptr) _gamepads = std::make_unique<GamepadRumble>();
   return *_gamepads;
 }
 
-void Window::PollEvents(World& world) {
+void SdlWindow::PollEvents(World& world) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0)
     Handle(event, world);
   SyncSettings(world);
 }
 
-void Window::WaitEvents(World& world, int timeoutMs) {
+void SdlWindow::WaitEvents(World& world, int timeoutMs) {
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, std::max(timeoutMs, 0)) != 0) Handle(event, world);
   PollEvents(world);
 }
 
-void Window::SwapBuffers() {
+void SdlWindow::SwapBuffers() {
   SDL_GL_SwapWindow(_window);
 }
 
-void Window::SetInputEnabled(World& world, bool enabled) {
+void SdlWindow::SetInputEnabled(World& world, bool enabled) {
   if (!enabled) LiftEverything(world);
   _inputEnabled = enabled;
 }
 
-void Window::Handle(const SDL_Event& event, World& world) {
+void SdlWindow::Handle(const SDL_Event& event, World& world) {
   InputSystem& input = world.Service<InputSystem>();
   const bool isInput = (event.type >= SDL_KEYDOWN && event.type <= SDL_KEYUP) ||
                        (event.type >= SDL_MOUSEMOTION && event.type <= SDL_MOUSEWHEEL) ||
@@ -255,7 +259,7 @@ void Window::Handle(const SDL_Event& event, World& world) {
   }
 }
 
-void Window::HandleWindowEvent(const SDL_Event& event, World& world) {
+void SdlWindow::HandleWindowEvent(const SDL_Event& event, World& world) {
   switch (event.window.event) {
     case SDL_WINDOWEVENT_SHOWN:
       _hidden = false;
@@ -284,7 +288,7 @@ void Window::HandleWindowEvent(const SDL_Event& event, World& world) {
   }
 }
 
-void Window::HandleTouch(const SDL_Event& event, World& world) {
+void SdlWindow::HandleTouch(const SDL_Event& event, World& world) {
   const SDL_TouchFingerEvent& touch = event.tfinger;
   const glm::ivec2 size = drawableSize();
   const glm::vec2 position = FromNormalizedWindowCoordinates(touch.x, touch.y, size.x, size.y);
@@ -309,7 +313,7 @@ void Window::HandleTouch(const SDL_Event& event, World& world) {
   }
 }
 
-void Window::LiftEverything(World& world) {
+void SdlWindow::LiftEverything(World& world) {
   InputSystem& input = world.Service<InputSystem>();
   if (_mouseFingerDown) {
     _mouseFingerDown = false;
@@ -322,7 +326,7 @@ void Window::LiftEverything(World& world) {
   _touches.clear();
 }
 
-void Window::SyncSettings(World& world) {
+void SdlWindow::SyncSettings(World& world) {
   EngineSettings& settings = world.settings();
   const glm::ivec2 size = drawableSize();
   // A minimised window may report nothing; keep the last real size.
@@ -339,7 +343,7 @@ void Window::SyncSettings(World& world) {
   }
 }
 
-glm::vec2 Window::FromMouse(int x, int y) const {
+glm::vec2 SdlWindow::FromMouse(int x, int y) const {
   const glm::ivec2 points = windowSize();
   const glm::ivec2 pixels = drawableSize();
   const float sx =
@@ -349,7 +353,7 @@ glm::vec2 Window::FromMouse(int x, int y) const {
   return FromWindowCoordinates(static_cast<float>(x) * sx, static_cast<float>(y) * sy, pixels.y);
 }
 
-int Window::FreeFingerIndex() const {
+int SdlWindow::FreeFingerIndex() const {
   for (int index = 0;; ++index) {
     if (index == 0 && _mouseFingerDown) continue;
     const bool taken = std::any_of(_touches.begin(), _touches.end(),
