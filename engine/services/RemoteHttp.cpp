@@ -1,6 +1,10 @@
 #include "engine/services/RemoteHttp.h"
 
+// The POST goes over cpp-httplib on the desktop and over the browser's fetch in a page
+// (RemoteHttpFetch.cpp); the URL handling is the same for both.
+#ifndef __EMSCRIPTEN__
 #include <httplib.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -13,8 +17,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+#ifndef __EMSCRIPTEN__
 // Poll timeouts round to milliseconds: a read that timed out may report a hair under the limit.
 constexpr auto kTimerSlack = std::chrono::milliseconds(20);
+#endif
 
 bool IsControlOrSpace(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -118,6 +124,7 @@ std::string AppendQueryParameter(std::string target, std::string_view name,
   return target;
 }
 
+#ifndef __EMSCRIPTEN__
 HttpOutcome RemoteHttpRequest::PostJson(const RemoteUrl& url, const std::string& target,
                                         const std::string& body, float timeoutSeconds,
                                         std::size_t maxResponseBytes) {
@@ -211,5 +218,7 @@ void RemoteHttpRequest::Cancel() {
   // The client's stop() is made for this: it shuts the socket under the running request.
   if (_client != nullptr) _client->stop();
 }
+
+#endif  // __EMSCRIPTEN__
 
 }  // namespace engine::detail

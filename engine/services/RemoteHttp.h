@@ -3,10 +3,13 @@
 // bounded, cancellable POST. Internal to engine/services; the game never includes it.
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/core/detail/Threads.h"
 
 namespace httplib {
 class Client;
@@ -36,6 +39,15 @@ struct HttpOutcome {
   bool tooLarge = false;
 };
 
+#if ENGINE_NO_THREADS
+/// Without threads (a page): starts the POST of `body` as JSON and returns at once; `done` gets
+/// the outcome on the main thread once the browser has it (never from inside this call), as
+/// RemoteHttpRequest::PostJson would have returned it.
+void PostJsonLater(const RemoteUrl& url, const std::string& target, std::string body,
+                   float timeoutSeconds, std::size_t maxResponseBytes,
+                   std::function<void(HttpOutcome)> done);
+#endif
+
 /// One POST at a time, which another thread may cut short.
 class RemoteHttpRequest {
  public:
@@ -49,7 +61,9 @@ class RemoteHttpRequest {
 
  private:
   std::mutex _mutex;
+#ifndef __EMSCRIPTEN__
   httplib::Client* _client = nullptr;  // while a POST runs; guarded by _mutex
+#endif
   std::atomic<bool> _cancelled = false;
 };
 
