@@ -14,6 +14,7 @@
 #include "engine/core/StorageSync.h"
 #include "engine/core/detail/FileChores.h"
 #include "engine/core/detail/Sqlite.h"
+#include "engine/core/detail/Threads.h"
 
 namespace engine {
 
@@ -324,6 +325,18 @@ bool Preferences::Flush() {
 }
 
 void Preferences::AskForFlush() {
+#if ENGINE_NO_THREADS
+  // The page's files are memory until the page copies them out: the checkpoint waits for no disk.
+  const int rc = detail::SqliteSyncToDisk(_db);
+  std::lock_guard pageLock(_flushMutex);
+  _flushesDone = ++_flushesAsked;
+  if (rc == SQLITE_OK) {
+    detail::NotifyStorageCommitted();
+  } else if (rc != SQLITE_BUSY) {
+    _flushError = sqlite3_errmsg(_db);
+  }
+  return;
+#endif
   if (!_flusher.joinable()) _flusher = std::thread([this] { FlushLoop(); });
   {
     std::lock_guard lock(_flushMutex);

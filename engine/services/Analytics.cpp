@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/core/NumberText.h"
+#include "engine/core/detail/Threads.h"
 #include "engine/services/AnalyticsQueue.h"
 #include "engine/services/RemoteHttp.h"
 
@@ -61,7 +62,24 @@ std::string BatchBody(const std::vector<detail::QueuedReport>& reports,
   return batch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// The status line is the acknowledgement: the server has the batch whatever follows. Anything
+// else, a 4xx included, is retried: a report is never dropped on the server's word, and a server
+// that is wrong about a batch today can be fixed tomorrow.
+bool IsDelivered(const detail::HttpOutcome& answer, float timeout, std::string& reason) {
+  if (answer.status >= 200 && answer.status < 300) return true;
+  reason = answer.status != 0 ? "HTTP status " + std::to_string(answer.status)
+           : answer.timedOut  ? "timed out after " + NumberText(timeout) + " s"
+                              : answer.error;
+  return false;
+}
+
 }  // namespace
+
+struct Analytics::PageSender {
+  detail::RemoteUrl url;
+  SendState state;
+  bool inFlight = false;
+};
 
 Analytics::Analytics(World& /*world*/) {}
 
@@ -134,8 +152,16 @@ void Analytics::Initialize() {
     Log::Warning("Analytics sender shares the queue's connection (" + failed +
                  "); a report may wait for it");
   }
+#if ENGINE_NO_THREADS
+  std::string error;
+  _page = std::make_shared<PageSender>();
+  _page->url = *detail::ParseRemoteUrl(_options.endpointUrl, error);
+  _page->state.delay = _options.retryDelay;
+  _page->state.nextAttempt = Clock::now();
+#else
   _http = std::make_unique<detail::RemoteHttpRequest>();
   _worker = std::thread([this] { WorkerLoop(); });
+#endif
 }
 
 std::string Analytics::Report(std::string eventName, nlohmann::json fields) {
@@ -198,6 +224,14 @@ bool Analytics::Flush(float timeoutSeconds) {
     lock.unlock();
     DeleteAcknowledged();
   } else {
+    if (_page) {
+      // A page cannot wait for the answer: the batch goes now and lands in a later frame.
+      {
+        std::lock_guard lock(_mutex);
+        _sendNow = true;
+      }
+      PumpPage();
+    }
     std::lock_guard lock(_mutex);
     empty = _pending == 0;
   }
@@ -208,6 +242,7 @@ bool Analytics::Flush(float timeoutSeconds) {
 void Analytics::RunStage(World& /*world*/, FrameStage stage) {
   if (stage != FrameStage::Input) return;
   DeleteAcknowledged();
+  PumpPage();
   WriteWorkerLines();
 }
 
@@ -251,11 +286,9 @@ void Analytics::WorkerLoop() {
   std::string error;
   const detail::RemoteUrl url = *detail::ParseRemoteUrl(_options.endpointUrl, error);
   const auto batchSize = static_cast<std::size_t>(_options.batchSize);
-  float delay = _options.retryDelay;
-  Clock::time_point nextAttempt = Clock::now();
-  bool failing = false;
-  // Sent and acknowledged, but not yet deleted from the queue: never sent again.
-  std::set<std::string> acknowledged;
+  SendState state;
+  state.delay = _options.retryDelay;
+  state.nextAttempt = Clock::now();
 
   std::unique_lock lock(_mutex);
   while (!_stopping) {
@@ -265,15 +298,15 @@ void Analytics::WorkerLoop() {
       _wake.wait(lock, [this] { return _stopping || _pending > 0; });
       continue;
     }
-    if (!_sendNow && Clock::now() < nextAttempt) {
-      _wake.wait_until(lock, nextAttempt, [this] { return _stopping || _sendNow; });
+    if (!_sendNow && Clock::now() < state.nextAttempt) {
+      _wake.wait_until(lock, state.nextAttempt, [this] { return _stopping || _sendNow; });
       continue;
     }
     _sendNow = false;
     lock.unlock();
 
     std::vector<LogLine> lines;
-    std::vector<detail::QueuedReport> batch = _queue->Oldest(batchSize, acknowledged, error);
+    std::vector<detail::QueuedReport> batch = _queue->Oldest(batchSize, state.acknowledged, error);
     bool delivered = false;
     std::string reason;
     if (!error.empty()) {
@@ -282,63 +315,106 @@ void Analytics::WorkerLoop() {
     } else if (!batch.empty()) {
       const detail::HttpOutcome answer = _http->PostJson(url, url.target, BatchBody(batch, lines),
                                                          _options.timeout, kMaxAnswerBytes);
-      // The status line is the acknowledgement: the server has the batch whatever follows.
-      // Anything else, a 4xx included, is retried: a report is never dropped on the server's
-      // word, and a server that is wrong about a batch today can be fixed tomorrow.
-      delivered = answer.status >= 200 && answer.status < 300;
-      if (!delivered) {
-        reason = answer.status != 0 ? "HTTP status " + std::to_string(answer.status)
-                 : answer.timedOut  ? "timed out after " + NumberText(_options.timeout) + " s"
-                                    : answer.error;
-      }
-    }
-    if (delivered) {
-      for (const detail::QueuedReport& report : batch)
-        acknowledged.insert(report.id);
+      delivered = IsDelivered(answer, _options.timeout, reason);
     }
     // Here, not in an append: the journal must not grow while the server is away either.
     _queue->Checkpoint();
 
     lock.lock();
-    // The main thread deletes what was acknowledged: this thread never writes the queue, so an
-    // append never waits for it.
-    for (const std::string& id : _deletedIds)
-      acknowledged.erase(id);
-    _deletedIds.clear();
-    if (delivered) {
-      for (const detail::QueuedReport& report : batch)
-        _toDelete.push_back(report.id);
-      _awaitingDelete += batch.size();
-      const std::size_t queued = _queue->size();
-      _pending = queued - std::min(queued, _awaitingDelete);
-      if (failing) {
-        lines.push_back({LogLevel::Info, "Analytics is delivering reports again"});
-      }
-      failing = false;
-      delay = _options.retryDelay;
-      nextAttempt = Clock::now();
-    } else if (!reason.empty()) {
-      // One line per run of failures: a phone offline for an hour must not fill the log.
-      if (!failing) {
-        lines.push_back({LogLevel::Warning, "Analytics could not send reports to " +
-                                                _options.endpointUrl + " (" + reason +
-                                                "); keeping them and retrying"});
-      }
-      failing = true;
-      nextAttempt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                       std::chrono::duration<double>(delay));
-      delay = std::min(delay * 2.0f, _options.maxRetryDelay);
-    } else {
-      // Nothing unacknowledged was found: the count was off (rows awaiting their delete, or a
-      // report appended as we looked). Take it from the queue again, and pause before retrying.
-      const std::size_t queued = _queue->size();
-      _pending = queued - std::min(queued, _awaitingDelete);
-      nextAttempt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                       std::chrono::duration<double>(delay));
-    }
-    _workerLines.insert(_workerLines.end(), lines.begin(), lines.end());
-    _sent.notify_all();
+    Settle(state, batch, delivered, reason, lines);
   }
+}
+
+void Analytics::Settle(SendState& state, const std::vector<detail::QueuedReport>& batch,
+                       bool delivered, const std::string& reason, std::vector<LogLine>& lines) {
+  // The main thread deletes what was acknowledged: the sender never writes the queue, so an
+  // append never waits for it.
+  for (const std::string& id : _deletedIds)
+    state.acknowledged.erase(id);
+  _deletedIds.clear();
+  if (delivered) {
+    for (const detail::QueuedReport& report : batch) {
+      state.acknowledged.insert(report.id);
+      _toDelete.push_back(report.id);
+    }
+    _awaitingDelete += batch.size();
+    const std::size_t queued = _queue->size();
+    _pending = queued - std::min(queued, _awaitingDelete);
+    if (state.failing) {
+      lines.push_back({LogLevel::Info, "Analytics is delivering reports again"});
+    }
+    state.failing = false;
+    state.delay = _options.retryDelay;
+    state.nextAttempt = Clock::now();
+  } else if (!reason.empty()) {
+    // One line per run of failures: a phone offline for an hour must not fill the log.
+    if (!state.failing) {
+      lines.push_back({LogLevel::Warning, "Analytics could not send reports to " +
+                                              _options.endpointUrl + " (" + reason +
+                                              "); keeping them and retrying"});
+    }
+    state.failing = true;
+    state.nextAttempt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(state.delay));
+    state.delay = std::min(state.delay * 2.0f, _options.maxRetryDelay);
+  } else {
+    // Nothing unacknowledged was found: the count was off (rows awaiting their delete, or a
+    // report appended as we looked). Take it from the queue again, and pause before retrying.
+    const std::size_t queued = _queue->size();
+    _pending = queued - std::min(queued, _awaitingDelete);
+    state.nextAttempt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(state.delay));
+  }
+  _workerLines.insert(_workerLines.end(), lines.begin(), lines.end());
+  _sent.notify_all();
+}
+
+void Analytics::PumpPage() {
+#if ENGINE_NO_THREADS
+  if (!_page || _page->inFlight) return;
+  SendState& state = _page->state;
+  {
+    std::lock_guard lock(_mutex);
+    if (_pending == 0) {
+      _sendNow = false;
+      return;
+    }
+    if (!_sendNow && Clock::now() < state.nextAttempt) return;
+    _sendNow = false;
+  }
+  std::string error;
+  std::vector<LogLine> lines;
+  std::vector<detail::QueuedReport> batch =
+      _queue->Oldest(static_cast<std::size_t>(_options.batchSize), state.acknowledged, error);
+  if (error.empty() && !batch.empty()) {
+    _page->inFlight = true;
+    std::string body = BatchBody(batch, lines);
+    {
+      std::lock_guard lock(_mutex);
+      _workerLines.insert(_workerLines.end(), lines.begin(), lines.end());
+    }
+    // Gone with the sink, its answer is dropped: the batch stays queued for the next run.
+    std::weak_ptr<PageSender> page = _page;
+    detail::PostJsonLater(_page->url, _page->url.target, std::move(body), _options.timeout,
+                          kMaxAnswerBytes,
+                          [this, page, batch = std::move(batch)](detail::HttpOutcome answer) {
+                            const std::shared_ptr<PageSender> sender = page.lock();
+                            if (!sender) return;
+                            sender->inFlight = false;
+                            std::string reason;
+                            const bool delivered = IsDelivered(answer, _options.timeout, reason);
+                            _queue->Checkpoint();
+                            std::vector<LogLine> answerLines;
+                            std::lock_guard lock(_mutex);
+                            Settle(sender->state, batch, delivered, reason, answerLines);
+                          });
+    return;
+  }
+  const std::string reason = error.empty() ? "" : "cannot read the queue: " + error;
+  _queue->Checkpoint();
+  std::lock_guard lock(_mutex);
+  Settle(state, batch, false, reason, lines);
+#endif
 }
 
 }  // namespace engine

@@ -10,11 +10,13 @@
 //   {"id": "<32 hex digits>", "name": "levelStarted", "time": <Unix milliseconds>, "fields": {...}}
 // A report may arrive twice (a crash between the answer and the delete); the server drops repeats
 // by id. A report whose batch was acknowledged is never sent again by this process.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +31,7 @@ namespace engine {
 namespace detail {
 class AnalyticsQueue;
 class RemoteHttpRequest;
+struct QueuedReport;
 }  // namespace detail
 
 /// The queue's bounds: past either, the oldest reports are dropped to make room. A game reports a
@@ -86,7 +89,22 @@ class Analytics final : public WorldService, public WorldSystem {
   void RunStage(World& world, FrameStage stage) override;
 
  private:
+  // Where the sender is between batches (the worker thread's, or the page's between frames).
+  struct SendState {
+    float delay = 0.0f;
+    std::chrono::steady_clock::time_point nextAttempt;
+    bool failing = false;
+    // Sent and acknowledged, but not yet deleted from the queue: never sent again.
+    std::set<std::string> acknowledged;
+  };
+  struct PageSender;
+
   void WorkerLoop();
+  /// After a batch was sent (or could not be read): the bookkeeping, with _mutex held.
+  void Settle(SendState& state, const std::vector<detail::QueuedReport>& batch, bool delivered,
+              const std::string& reason, std::vector<LogLine>& lines);
+  /// Without threads: sends the next batch when one is due and none is on its way.
+  void PumpPage();
   void WriteWorkerLines();
   void DeleteAcknowledged();
 
@@ -94,6 +112,8 @@ class Analytics final : public WorldService, public WorldSystem {
   std::unique_ptr<detail::AnalyticsQueue> _queue;
   std::unique_ptr<detail::RemoteHttpRequest> _http;
   std::thread _worker;
+  // In place of the worker where there are no threads; its answers hold it weakly.
+  std::shared_ptr<PageSender> _page;
 
   // Shared with the worker.
   mutable std::mutex _mutex;

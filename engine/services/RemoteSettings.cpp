@@ -124,8 +124,10 @@ struct RemoteSettings::Job {
   std::atomic<bool> done = false;
   bool cutOff = false;  // main thread: the watchdog has cancelled the request
 
-  void Run() {
-    std::string failure = Fetch();
+  void Run() { Complete(Fetch()); }
+
+  // Ends the job: the remote configuration is in `outcome`, or after `failure` the fallback is.
+  void Complete(const std::string& failure) {
     if (!failure.empty()) {
       outcome = LoadFallback(options);
       const char* fallback =
@@ -137,17 +139,43 @@ struct RemoteSettings::Job {
     done = true;
   }
 
+  // Where the POST goes; else the reason it cannot go anywhere.
+  std::string Address(std::optional<detail::RemoteUrl>& url, std::string& target) const {
+    std::string error;
+    url = detail::ParseRemoteUrl(options.url, error);
+    if (!url) return error;
+    target = environmentId.empty()
+                 ? url->target
+                 : detail::AppendQueryParameter(url->target, "environmentId", environmentId);
+    return {};
+  }
+
   // The remote configuration into `outcome`; else the reason it could not be had.
   std::string Fetch() {
+    std::optional<detail::RemoteUrl> url;
+    std::string target;
+    if (std::string error = Address(url, target); !error.empty()) return error;
+    return Take(http.PostJson(*url, target, body, options.timeout, options.maxBodyBytes));
+  }
+
+#if ENGINE_NO_THREADS
+  // Fetch without a thread: the answer completes the job in a later frame. The answer's handler
+  // holds its own share of the job, as the worker thread does.
+  static void Start(const std::shared_ptr<Job>& job) {
+    std::optional<detail::RemoteUrl> url;
+    std::string target;
+    if (std::string error = job->Address(url, target); !error.empty()) {
+      job->Complete(error);
+      return;
+    }
+    detail::PostJsonLater(*url, target, job->body, job->options.timeout, job->options.maxBodyBytes,
+                          [job](detail::HttpOutcome answer) { job->Complete(job->Take(answer)); });
+  }
+#endif
+
+  // The server's answer as the remote configuration into `outcome`; else why it is refused.
+  std::string Take(const detail::HttpOutcome& answer) {
     std::string error;
-    const std::optional<detail::RemoteUrl> url = detail::ParseRemoteUrl(options.url, error);
-    if (!url) return error;
-    const std::string target =
-        environmentId.empty()
-            ? url->target
-            : detail::AppendQueryParameter(url->target, "environmentId", environmentId);
-    const detail::HttpOutcome answer =
-        http.PostJson(*url, target, body, options.timeout, options.maxBodyBytes);
     if (answer.status != 0 && answer.status != 200) {
       return "HTTP status " + std::to_string(answer.status);
     }
@@ -235,8 +263,12 @@ void RemoteSettings::FetchConfigs(const nlohmann::json& userAttributes,
     job->done = true;
     return;
   }
+#if ENGINE_NO_THREADS
+  Job::Start(job);
+#else
   // The worker holds its own share of the job, so nothing it touches dies under it.
   _worker = std::thread([job] { job->Run(); });
+#endif
 }
 
 void RemoteSettings::RunStage(World& /*world*/, FrameStage stage) {
