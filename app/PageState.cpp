@@ -2,7 +2,9 @@
 
 #include "core/CoreManager.h"
 #include "core/GameManager.h"
+#include "core/LevelManager.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/services/RemoteSettings.h"
 #include "gameplay/player/PlayerMovement.h"
 #include "ui/StartUIController.h"
 
@@ -23,6 +25,18 @@ const char* StateName(GameSession& session, const Core::Managers::CoreManager* c
   return "start";
 }
 
+const char* OriginName(engine::ConfigOrigin origin) {
+  switch (origin) {
+    case engine::ConfigOrigin::Remote:
+      return "Remote";
+    case engine::ConfigOrigin::Cached:
+      return "Cached";
+    case engine::ConfigOrigin::Default:
+      break;
+  }
+  return "Default";
+}
+
 }  // namespace
 
 nlohmann::json PageState(GameSession& session) {
@@ -31,6 +45,8 @@ nlohmann::json PageState(GameSession& session) {
   const auto* game = ::Managers::GameManager::Instance();
   const auto* player = world.FindFirstObjectByType<PlayerMovement>();
   const auto* panel = world.FindFirstObjectByType<UI::StartUIController>();
+  const auto* levels = ::Managers::LevelManager::Instance();
+  const auto* remote = world.FindService<engine::RemoteSettings>();
   const RunReport* report = session.report();
   const bool startPanel = panel != nullptr && panel->IsActive();
   return {
@@ -43,6 +59,11 @@ nlohmann::json PageState(GameSession& session) {
       {"wins", report != nullptr ? report->wonCount() : 0},
       {"games", report != nullptr ? report->gameCount() : 0},
       {"frame", world.time().frameCount()},
+      {"levelName", levels != nullptr && levels->ActiveLevelData() != nullptr
+                        ? levels->ActiveLevelData()->levelName()
+                        : std::string()},
+      {"settingsOrigin",
+       OriginName(remote != nullptr ? remote->origin() : engine::ConfigOrigin::Default)},
   };
 }
 

@@ -7,7 +7,9 @@
 //    "level": <1-based stored level number>, "handX": <hand world x>,
 //    "money": <stored money>, "levelMoney": <this level's money>,
 //    "startPanel": <the start panel shows>, "wins": <games won this run>,
-//    "games": <games started this run>, "frame": <world frame count>}
+//    "games": <games started this run>, "frame": <world frame count>,
+//    "levelName": <the placed level's name; "" when none>,
+//    "settingsOrigin": "Default" | "Cached" | "Remote" (the remote settings in use)}
 // Fields the loaded scenes cannot answer yet (before the main scene) hold 0 or false.
 #include <nlohmann/json.hpp>
 

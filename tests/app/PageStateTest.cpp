@@ -21,7 +21,10 @@ TEST(PageStateTest, FollowsAGameFromTheStartPanelToItsResultAndTheNextLevel) {
   EXPECT_EQ(state["state"], "start");
   EXPECT_EQ(state["startPanel"], true);
   EXPECT_EQ(state["level"], 1);
+  EXPECT_EQ(state["levelName"], "level_01");
   EXPECT_EQ(state["games"], 0);
+  // Offline: the shipped settings.
+  EXPECT_EQ(state["settingsOrigin"], "Default");
 
   CoreManager* core = CoreManager::Instance();
   ASSERT_NE(core, nullptr);
@@ -47,6 +50,7 @@ TEST(PageStateTest, FollowsAGameFromTheStartPanelToItsResultAndTheNextLevel) {
   EXPECT_EQ(state["state"], "start");
   EXPECT_EQ(state["startPanel"], true);
   EXPECT_EQ(state["level"], 2);
+  EXPECT_EQ(state["levelName"], "level_02");
 }
 
 TEST(PageStateTest, ALostGameReportsLost) {
