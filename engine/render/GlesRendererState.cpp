@@ -236,6 +236,8 @@ bool GlesRenderer::Impl::BuildPrograms() {
                       Shader::Find("Sprite"), -1) &&
          BuildProgram(lineProgram, "DebugLine", "", kLineVertex, kLineFragment, nullptr, -1) &&
          BuildProgram(copyProgram, "Copy", "", kFullScreenVertex, kCopyFragment, nullptr, -1) &&
+         BuildProgram(upscaleProgram, "Upscale", "#define FLIP\n", kFullScreenVertex, kCopyFragment,
+                      nullptr, -1) &&
          BuildProgram(fogProgram, "HeightFog", "", kFullScreenVertex, kHeightFogFragment, fogShader,
                       -1);
 }

@@ -211,7 +211,7 @@ struct GlesRenderer::Impl {
 
   // Programs.
   std::vector<ProgramInfo> meshPrograms;  // Standard and Nail per tier, Unlit, Sprite
-  ProgramInfo depthProgram, particleProgram, lineProgram, copyProgram, fogProgram;
+  ProgramInfo depthProgram, particleProgram, lineProgram, copyProgram, upscaleProgram, fogProgram;
   const Shader* fogShader = nullptr;
 
   // Fixed buffers.

@@ -9,11 +9,19 @@
 namespace engine::render {
 
 void GlesRenderer::Impl::Upscale(const Target& result, GLuint out, int width, int height) {
-  // Turns the texture-target image upright on the way.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, result.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, out);
-  glBlitFramebuffer(0, 0, result.width, result.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
-                    GL_LINEAR);
+  // Drawn, not blitted: on software GL a scaled blit costs a millisecond or two more than the
+  // same full-screen draw. The draw turns the texture-target image upright on the way.
+  glBindFramebuffer(GL_FRAMEBUFFER, out);
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(emptyVao);
+  UseProgram(upscaleProgram);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, result.color);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats.drawCalls;
 }
 
 void GlesRenderer::Impl::DrawOverlay(World& world, const glm::mat4& viewProjection, GLuint out,

@@ -225,12 +225,17 @@ out vec4 o_color;
 void main() { o_color = v_color; }
 )";
 
-// One triangle over the whole target, uv 0..1 across it; no vertex data.
+// One triangle over the whole target, uv 0..1 across it; no vertex data. FLIP: v runs top to
+// bottom (the scene target, drawn y flipped, comes out upright).
 inline constexpr const char* kFullScreenVertex = R"(
 out vec2 v_uv;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+#ifdef FLIP
+  v_uv = vec2(p.x, 1.0 - p.y);
+#else
   v_uv = p;
+#endif
   gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
 )";

@@ -316,7 +316,7 @@ TEST_F(RendererTest, EqualCubesDrawAsOneInstancedBatch) {
   world->settings().qualityLevel = 0;  // no shadow map: only the scene's draws count
   Frame();
   EXPECT_EQ(renderer.stats().instancedBatches, 1);
-  EXPECT_EQ(renderer.stats().drawCalls, 2);  // the cubes and the copy to the screen
+  EXPECT_EQ(renderer.stats().drawCalls, 3);  // the cubes, the upscale, the copy to the screen
   EXPECT_EQ(renderer.stats().triangles, 100 * 12);
 }
 
@@ -349,7 +349,7 @@ TEST_F(RendererTest, OwnMaterialCopiesThatOnlyRecolourStillDrawTogether) {
   left->material().SetMainTexture(&grey);
   Frame();
   EXPECT_EQ(renderer.stats().instancedBatches, 0);
-  EXPECT_EQ(renderer.stats().drawCalls, 3);
+  EXPECT_EQ(renderer.stats().drawCalls, 4);
 }
 
 TEST_F(RendererTest, ASkinnedMeshFollowsItsBones) {
