@@ -497,5 +497,70 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PhysicsLandingTest,
                            return info.param == Collider::Shape::Sphere ? "Ball" : "Crate";
                          });
 
+// Trigger overlaps by shape and pose: a unit box on a kinematic body at the origin against a unit
+// box or a sphere of radius 0.5. Boxes have slightly rounded edges and corners (their margin,
+// 0.04 here), so a pose that only the sharp corners would reach stays apart.
+struct OverlapCase {
+  const char* name;
+  float aTurnZ;  // degrees about z for the box at the origin
+  Collider::Shape other;
+  float otherTurnY;  // degrees about y for the other box
+  glm::vec3 otherAt;
+  bool touching;
+};
+
+class TriggerOverlapTest : public PhysicsContactTest,
+                           public ::testing::WithParamInterface<OverlapCase> {};
+
+TEST_P(TriggerOverlapTest, TouchesExactlyWhenTheShapesMeet) {
+  const OverlapCase& c = GetParam();
+  SceneObject& a = world.CreateObject("a");
+  a.transform().SetEulerAngles({0, 0, c.aTurnZ});
+  a.AddComponentWith<Rigidbody>([](Rigidbody& b) { b.isKinematic = true; });
+  auto* box = a.AddComponentWith<BoxCollider>([](BoxCollider& b) { b.isTrigger = true; });
+  SceneObject& o = world.CreateObject("other");
+  o.transform().SetPosition(c.otherAt);
+  o.transform().SetEulerAngles({0, c.otherTurnY, 0});
+  Collider* other = nullptr;
+  if (c.other == Collider::Shape::Box) {
+    other = o.AddComponentWith<BoxCollider>([](BoxCollider& b) { b.isTrigger = true; });
+  } else {
+    other = o.AddComponentWith<SphereCollider>([](SphereCollider& s) { s.isTrigger = true; });
+  }
+  Steps(1);
+  EXPECT_EQ(world.Service<PhysicsWorld>().AreTouching(*box, *other), c.touching);
+}
+
+constexpr float kDiagonal = 0.57735f;  // 1 / sqrt(3)
+// The edges of a box turned 45 degrees about z and one turned 45 degrees about y cross at
+// x = 1.4142 when sharp and at x = 1.3811 when rounded; only their crossing separates them.
+INSTANTIATE_TEST_SUITE_P(
+    Poses, TriggerOverlapTest,
+    ::testing::Values(
+        OverlapCase{"FacesOverlapping", 0, Collider::Shape::Box, 0, {0.99f, 0, 0}, true},
+        OverlapCase{"FacesApart", 0, Collider::Shape::Box, 0, {1.01f, 0, 0}, false},
+        OverlapCase{"EdgesOnlySharpOverlap", 90, Collider::Shape::Box, 0, {0.99f, 0.99f, 0}, false},
+        OverlapCase{"EdgesRoundedOverlap", 90, Collider::Shape::Box, 0, {0.97f, 0.97f, 0}, true},
+        OverlapCase{"CrossedEdgesApart", 45, Collider::Shape::Box, 45, {1.434f, 0, 0}, false},
+        OverlapCase{
+            "CrossedEdgesOnlySharpOverlap", 45, Collider::Shape::Box, 45, {1.404f, 0, 0}, false},
+        OverlapCase{
+            "CrossedEdgesRoundedOverlap", 45, Collider::Shape::Box, 45, {1.37f, 0, 0}, true},
+        OverlapCase{"TurnedBoxesDeepInside", 45, Collider::Shape::Box, 45, {1.25f, 0, 0}, true},
+        OverlapCase{"SphereOnAFace", 0, Collider::Shape::Sphere, 0, {0.99f, 0.2f, 0}, true},
+        OverlapCase{"SphereOffAFace", 0, Collider::Shape::Sphere, 0, {1.01f, 0.2f, 0}, false},
+        OverlapCase{"SphereAtTheCorner", 0, Collider::Shape::Sphere, 0,
+                    glm::vec3(1.32f * kDiagonal), true},
+        OverlapCase{"SphereOnlyAtTheSharpCorner", 0, Collider::Shape::Sphere, 0,
+                    glm::vec3(1.35f * kDiagonal), false},
+        OverlapCase{"SphereAtATurnedEdge", 45, Collider::Shape::Sphere, 0, {1.17f, 0, 0}, true},
+        OverlapCase{"SphereOnlyAtTheSharpTurnedEdge",
+                    45,
+                    Collider::Shape::Sphere,
+                    0,
+                    {1.20f, 0, 0},
+                    false}),
+    [](const ::testing::TestParamInfo<OverlapCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace engine
