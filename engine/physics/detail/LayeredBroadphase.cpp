@@ -158,12 +158,11 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aa
     btDbvt& tree = own < 0 ? m_sets[DYNAMIC_SET] : _layers[own];
     ++m_updates_call;
     if (Intersect(proxy->leaf->volume, aabb)) {
-      // Fattened along the way it moves, so the next few steps stay inside the leaf.
-      const btVector3 delta = aabbMin - proxy->m_aabbMin;
-      btVector3 velocity((proxy->m_aabbMax - proxy->m_aabbMin) / 2 * m_prediction);
-      for (int axis = 0; axis < 3; ++axis)
-        if (delta[axis] < 0) velocity[axis] = -velocity[axis];
-      moved = tree.update(proxy->leaf, aabb, velocity, gDbvtMargin);
+      if (!proxy->leaf->volume.Contain(aabb)) {
+        btDbvtVolume leaf = Fattened(proxy->m_aabbMin, proxy->m_aabbMax, aabbMin, aabbMax);
+        tree.update(proxy->leaf, leaf);
+        moved = true;
+      }
     } else {
       tree.update(proxy->leaf, aabb);
       moved = true;
@@ -181,6 +180,24 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aa
     m_needcleanup = true;
     FindPairs(proxy, own);
   }
+}
+
+btDbvtVolume LayeredBroadphase::Fattened(const btVector3& oldMin, const btVector3& oldMax,
+                                         const btVector3& aabbMin, const btVector3& aabbMax) const {
+  // Grown only on the sides the box moved or grew towards, by a few steps of that motion and at
+  // most Bullet's prediction of its size: a nail flying straight on keeps its leaf for several
+  // steps, and its leaf does not reach sideways into targets it never comes near (each of those
+  // would be a pair to look at every step).
+  const btVector3 cap = (aabbMax - aabbMin) / 2 * m_prediction;
+  btVector3 lo = aabbMin - btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin);
+  btVector3 hi = aabbMax + btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin);
+  for (int axis = 0; axis < 3; ++axis) {
+    const btScalar down = oldMin[axis] - aabbMin[axis];
+    const btScalar up = aabbMax[axis] - oldMax[axis];
+    if (down > 0) lo[axis] -= btMin(down * kStepsAhead, cap[axis]);
+    if (up > 0) hi[axis] += btMin(up * kStepsAhead, cap[axis]);
+  }
+  return btDbvtVolume::FromMM(lo, hi);
 }
 
 void LayeredBroadphase::Refile(btBroadphaseProxy* absproxy) {

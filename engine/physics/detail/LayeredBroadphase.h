@@ -47,12 +47,17 @@ class LayeredBroadphase final : public btDbvtBroadphase {
  private:
   static constexpr int kLayerStage = STAGECOUNT + 1;
   static constexpr int kLayers = 32;
+  /// How many steps of its last motion a moving proxy's leaf is grown by.
+  static constexpr btScalar kStepsAhead = 10.0f;
 
   /// The layer tree a group and mask call for, or -1.
   static int WantedTree(int group, int mask);
   /// Adds the pairs of `proxy`'s leaf with every tree but its own layer's (`own`, -1: none).
   void FindPairs(btDbvtProxy* proxy, int own);
   void Insert(btDbvtProxy* proxy, int tree);
+  /// The leaf for a box that moved from old to aabb.
+  btDbvtVolume Fattened(const btVector3& oldMin, const btVector3& oldMax, const btVector3& aabbMin,
+                        const btVector3& aabbMax) const;
   void Remove(btDbvtProxy* proxy);
 
   std::array<btDbvt, kLayers> _layers;

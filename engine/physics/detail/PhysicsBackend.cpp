@@ -59,8 +59,8 @@ PhysicsBackend::PhysicsBackend(PhysicsWorld& owner)
       _filter(*this),
       _dynamics(&_dispatcher, &_broadphase, &_solver, &_configuration) {
   _broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&_filter);
-  // Fatten moving boxes along their motion (by twice their half size): a nail then leaves its
-  // broadphase box every few steps instead of every step, and tree updates dominate with many
+  // Fatten moving boxes along their motion (by at most twice their half size): a nail then leaves
+  // its broadphase box every few steps instead of every step, and tree updates dominate with many
   // moving colliders (see bench/PhysicsBench.cpp).
   _broadphase.setVelocityPrediction(kBroadphasePrediction);
   // Bullet re-balances a share of the still colliders' tree every step whenever one joins it (a
