@@ -24,6 +24,7 @@ namespace {
 struct NumberTexts {
   std::string frames;
   std::string levels;
+  std::string startLevel;
   std::string seed;
   std::string timeRender;
 };
@@ -77,6 +78,11 @@ std::unique_ptr<CLI::App> MakeParser(CommandLine& cl, NumberTexts& numbers) {
                   "play one level file; Retry, Next and R play it anew from disk, and progress "
                   "stays in memory")
       ->type_name("FILE");
+  app->add_option("--start-level", numbers.startLevel,
+                  "play from level N, 1 to " + std::to_string(kMaxLevels) +
+                      ": the stored level becomes N before the game starts")
+      ->type_name("N")
+      ->check(WholeNumber(kMaxLevels, 1));
   app->add_option("--content", cl.contentDir, "where the game's content is")->type_name("DIR");
   app->add_option("--data-dir", cl.dataDir, "where preferences, caches and saved files live")
       ->type_name("DIR");
@@ -161,6 +167,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
   // The validators have seen every number: these cannot fail.
   if (!numbers.frames.empty()) ReadWholeNumber(numbers.frames, cl.frames.emplace());
   if (!numbers.levels.empty()) ReadWholeNumber(numbers.levels, cl.levels.emplace());
+  if (!numbers.startLevel.empty()) ReadWholeNumber(numbers.startLevel, cl.startLevel.emplace());
   if (!numbers.seed.empty()) ReadWholeNumber(numbers.seed, cl.seed.emplace());
   if (!numbers.timeRender.empty())
     ReadWholeNumber(numbers.timeRender, cl.timeRenderSeconds.emplace());

@@ -22,6 +22,7 @@ struct CommandLine {
   bool help = false;
   std::optional<std::int64_t> frames;  // end after this many frames of play
   std::optional<int> levels;           // end after this many won levels
+  std::optional<int> startLevel;       // from 1: the stored level is set to it at the start
   std::optional<std::uint32_t> seed;
   std::optional<int> timeRenderSeconds;  // time the renderer for this many seconds per quality
   std::string dataDir;                   // empty: the XDG data home

@@ -150,6 +150,9 @@ bool GameSession::Start() {
     if (!LockDataFolder()) return false;
     _world.SetPreferences(engine::Preferences::Open(_data / "preferences.db"));
   }
+  if (_cl.startLevel) {
+    _world.preferences().SetInt(Core::Managers::CoreManager::kLevelKey, *_cl.startLevel - 1);
+  }
   if (design) {
     _world.SetPreferences(engine::Preferences::InMemory());
     engine::Log::Info("Playing " + _cl.levelFile +

@@ -37,13 +37,37 @@ TEST(CommandLineTest, NothingAskedIsAWindowedRunWithNoEnd) {
 }
 
 TEST(CommandLineTest, EveryOptionLandsInItsField) {
-  const CommandLine cl =
-      Parse({"--headless",      "--autoplay", "--audio",         "--frames",   "0",
-             "--levels",        "1000000",    "--seed",          "4294967295", "--level",
-             "my level.json",   "--content",  "/opt/c",          "--data-dir", "d",
-             "--remote-config", "http://r",   "--analytics-url", "http://a",   "--report",
-             "r.json",          "--replay",   "in.json",         "--record",   "out.json",
-             "--screenshot",    "s.png",      "--time-render",   "600"});
+  const CommandLine cl = Parse({"--headless",
+                                "--autoplay",
+                                "--audio",
+                                "--frames",
+                                "0",
+                                "--levels",
+                                "1000000",
+                                "--seed",
+                                "4294967295",
+                                "--level",
+                                "my level.json",
+                                "--content",
+                                "/opt/c",
+                                "--data-dir",
+                                "d",
+                                "--remote-config",
+                                "http://r",
+                                "--analytics-url",
+                                "http://a",
+                                "--report",
+                                "r.json",
+                                "--replay",
+                                "in.json",
+                                "--record",
+                                "out.json",
+                                "--screenshot",
+                                "s.png",
+                                "--time-render",
+                                "600",
+                                "--start-level",
+                                "7"});
   EXPECT_TRUE(cl.headless);
   EXPECT_TRUE(cl.autoplay);
   EXPECT_TRUE(cl.audio);
@@ -60,6 +84,7 @@ TEST(CommandLineTest, EveryOptionLandsInItsField) {
   EXPECT_EQ(cl.recordFile, "out.json");
   EXPECT_EQ(cl.screenshotFile, "s.png");
   EXPECT_EQ(cl.timeRenderSeconds, 600);
+  EXPECT_EQ(cl.startLevel, 7);
 }
 
 TEST(CommandLineTest, ValuesMayFollowAnEqualsSign) {
@@ -77,11 +102,26 @@ TEST(CommandLineTest, HelpIsAskedForWhateverElseIsThere) {
 
 TEST(CommandLineTest, TheUsageTextListsEveryOptionAndVariable) {
   const std::string usage = app::UsageText();
-  for (const char* name :
-       {"--headless", "--autoplay", "--audio", "--frames", "--levels", "--level", "--content",
-        "--data-dir", "--remote-config", "--analytics-url", "--seed", "--report", "--replay",
-        "--record", "--screenshot", "--time-render", "--help", "FINGERFIRE_CONTENT",
-        "FINGERFIRE_ANALYTICS_URL"}) {
+  for (const char* name : {"--headless",
+                           "--autoplay",
+                           "--audio",
+                           "--frames",
+                           "--levels",
+                           "--level",
+                           "--content",
+                           "--data-dir",
+                           "--remote-config",
+                           "--analytics-url",
+                           "--seed",
+                           "--report",
+                           "--replay",
+                           "--record",
+                           "--screenshot",
+                           "--time-render",
+                           "--start-level",
+                           "--help",
+                           "FINGERFIRE_CONTENT",
+                           "FINGERFIRE_ANALYTICS_URL"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
 }
@@ -106,6 +146,7 @@ TEST(CommandLineTest, BadArgumentsAreRefusedWithALineNamingTheOption) {
       {{"--seed", "0x10"}, "--seed: takes a whole number from 0 to 4294967295, not '0x10'"},
       {{"--time-render", "0"}, "--time-render: takes a whole number from 1 to 600, not '0'"},
       {{"--time-render", "601"}, "--time-render: takes a whole number from 1 to 600, not '601'"},
+      {{"--start-level", "0"}, "--start-level: takes a whole number from 1 to 1000000, not '0'"},
       {{"--bogus"}, "The following argument was not expected: --bogus"},
       {{"stray.json"}, "The following argument was not expected: stray.json"},
   };

@@ -2,6 +2,7 @@
 // A headless game on the shipped content, with a data folder of its own, for tests that drive
 // the whole session frame by frame. Lines are captured from before the session starts.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -16,7 +17,10 @@ class HeadlessGame {
  public:
   static constexpr float kFrame = 1.0f / 60.0f;
 
-  explicit HeadlessGame(const std::string& prefix) : scratch(prefix), session(Options(scratch)) {}
+  /// `tweak` changes the command line before the session is made.
+  explicit HeadlessGame(const std::string& prefix,
+                        const std::function<void(app::CommandLine&)>& tweak = {})
+      : scratch(prefix), session(Options(scratch, tweak)) {}
 
   /// Starts the session and plays its start-up; false when either fails.
   bool Start() { return session.Start() && session.RunStartup(kFrame); }
@@ -32,11 +36,13 @@ class HeadlessGame {
   app::GameSession session;
 
  private:
-  static app::CommandLine Options(const ScratchFolder& folder) {
+  static app::CommandLine Options(const ScratchFolder& folder,
+                                  const std::function<void(app::CommandLine&)>& tweak) {
     app::CommandLine cl;
     cl.headless = true;
     cl.dataDir = (folder.path() / "data").string();
     cl.contentDir = (std::filesystem::path(FINGERFIRE_TEST_CHECKOUT) / "content").string();
+    if (tweak) tweak(cl);
     return cl;
   }
 };

@@ -53,6 +53,16 @@ TEST(PageStateTest, FollowsAGameFromTheStartPanelToItsResultAndTheNextLevel) {
   EXPECT_EQ(state["levelName"], "level_02");
 }
 
+TEST(PageStateTest, AStartLevelIsTheLevelTheGameOpensOn) {
+  testsupport::HeadlessGame game("page_state_start",
+                                 [](app::CommandLine& cl) { cl.startLevel = 3; });
+  ASSERT_TRUE(game.Start());
+  game.Step(2);
+  const nlohmann::json state = app::PageState(game.session);
+  EXPECT_EQ(state["level"], 3);
+  EXPECT_EQ(state["levelName"], "level_03");
+}
+
 TEST(PageStateTest, ALostGameReportsLost) {
   testsupport::HeadlessGame game("page_state_lost");
   ASSERT_TRUE(game.Start());
