@@ -23,13 +23,13 @@ class NoRumble final : public RumbleSink {
 
 namespace {
 
-struct KeyName {
+struct DomKey {
   std::string_view code;
   KeyCode key;
 };
 
 // Letters and digits follow from their names; the rest by hand.
-constexpr KeyName kKeys[] = {
+constexpr DomKey kKeys[] = {
     {"Space", KeyCode::Space},
     {"Enter", KeyCode::Return},
     {"NumpadEnter", KeyCode::Return},
@@ -104,7 +104,7 @@ KeyCode WebWindow::KeyFromDomCode(std::string_view code) {
       if (n >= 1 && n <= 12) return kFunctionKeys[n - 1];
     }
   }
-  for (const KeyName& pair : kKeys) {
+  for (const DomKey& pair : kKeys) {
     if (pair.code == code) return pair.key;
   }
   return KeyCode::None;
@@ -140,6 +140,7 @@ std::unique_ptr<WebWindow> WebWindow::Open(const WindowOptions& /*options*/, std
   EmscriptenVisibilityChangeEvent visibility{};
   if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS) {
     window->_hidden = visibility.hidden != 0;
+    window->_pausedAtPoll = window->_hidden;
   }
 
   void* self = window.get();
@@ -159,7 +160,10 @@ std::unique_ptr<WebWindow> WebWindow::Open(const WindowOptions& /*options*/, std
       self, EM_TRUE, [](int, const EmscriptenVisibilityChangeEvent* event, void* data) -> EM_BOOL {
         auto* w = static_cast<WebWindow*>(data);
         w->_hidden = event->hidden != 0;
-        if (w->_hidden) w->LiftEverything();
+        if (w->_hidden) {
+          w->_hiddenSincePoll = true;
+          w->LiftEverything();
+        }
         return EM_FALSE;
       });
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE,
@@ -183,6 +187,8 @@ RumbleSink& WebWindow::rumble() {
 }
 
 void WebWindow::PollEvents(World& world) {
+  _pausedAtPoll = _hidden || _hiddenSincePoll;
+  _hiddenSincePoll = false;
   FollowCanvasSize();
   InputSystem& input = world.Service<InputSystem>();
   for (const InputEvent& event : _pending)
@@ -200,10 +206,10 @@ void WebWindow::WaitEvents(World& world, int /*timeoutMs*/) {
   PollEvents(world);
 }
 
-void WebWindow::SetInputEnabled(World& world, bool enabled) {
+void WebWindow::SetInputEnabled(World& /*world*/, bool enabled) {
+  // The lifts reach the world at the next poll, like every other event.
   if (!enabled) LiftEverything();
   _inputEnabled = enabled;
-  PollEvents(world);
 }
 
 int WebWindow::OnTouch(int type, const EmscriptenTouchEvent* event, void* self) {

@@ -41,7 +41,9 @@ class WebWindow final : public Window {
   void SwapBuffers() override {}
   void SetInputEnabled(World& world, bool enabled) override;
   bool quitRequested() const override { return false; }
-  bool isPaused() const override { return _hidden; }
+  /// Also true at the first poll after the tab came back: the browser calls no frames while it
+  /// is hidden, so that poll is where a loop learns of the pause (and does not play its time).
+  bool isPaused() const override { return _pausedAtPoll; }
   RumbleSink& rumble() override;
 
   /// The engine key for a DOM KeyboardEvent.code ("KeyA", "Digit1", "ArrowLeft", "F5"); None for
@@ -73,6 +75,8 @@ class WebWindow final : public Window {
   glm::vec2 _canvasOrigin{0.0f};  // the canvas's top left in the page's client coordinates
   double _pixelRatio = 1.0;
   bool _hidden = false;
+  bool _hiddenSincePoll = false;
+  bool _pausedAtPoll = false;
   bool _inputEnabled = true;
   bool _mouseFingerDown = false;
   glm::vec2 _mousePosition{0.0f};
