@@ -3,6 +3,7 @@
 // camera rig, the screens), and a tap on the start panel must start the level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,7 @@
 #include "engine/ui/UITextLabel.h"
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/level/LevelPalette.h"
+#include "gameplay/nails/DoorScript.h"
 #include "gameplay/nails/FingerNail.h"
 #include "gameplay/nails/NailUpgradeManager.h"
 #include "gameplay/nails/NailVisualController.h"
@@ -303,14 +305,20 @@ TEST_F(ShippedScenes, TheTutorialHintHidesPastTheFirstGateAndUnderTheEndPages) {
   const glm::vec2 away = kScreen * 0.5f;
 
   // The first level asks for the tutorial: the hint shows from the start until the hand takes
-  // its first gate (the pair at z = 14 raises the good or bad event), and stays away while the
+  // its first gate (the nearest pair raises the good or bad event), and stays away while the
   // level goes on to its loss.
+  std::vector<DoorScript*> gates;
+  world.FindObjectsByType<DoorScript>(gates);
+  ASSERT_FALSE(gates.empty()) << "the first level has gates";
+  float firstGateZ = gates.front()->transform().position().z;
+  for (const DoorScript* gate : gates)
+    firstGateZ = std::min(firstGateZ, gate->transform().position().z);
   Tap(away);
   ASSERT_TRUE(core->IsGameStarted());
   EXPECT_TRUE(hint->activeInHierarchy());
-  ASSERT_TRUE(StepUntil([&] { return player->transform().position().z > 13.0f; }));
+  ASSERT_TRUE(StepUntil([&] { return player->transform().position().z > firstGateZ - 1.0f; }));
   EXPECT_TRUE(hint->activeInHierarchy()) << "still before the gate";
-  ASSERT_TRUE(StepUntil([&] { return player->transform().position().z > 17.0f; }));
+  ASSERT_TRUE(StepUntil([&] { return player->transform().position().z > firstGateZ + 3.0f; }));
   EXPECT_TRUE(core->IsGameStarted());
   EXPECT_FALSE(hint->activeInHierarchy()) << "past the first gate";
   ASSERT_TRUE(StepUntil([&] { return !core->IsGameStarted(); }));
