@@ -62,7 +62,7 @@ def main():
         if state["state"] != "playing" or state["level"] != 1:
             sys.exit("level 1's game ended during the count (now %s on level %s)" %
                      (state["state"], state["level"]))
-        errors = [line for line in page.tab.console if line.startswith(("uncaught", "error"))]
+        errors = [line for line in page.tab.console if "uncaught" in line or "[error]" in line]
         if errors:
             sys.exit("the page logged errors:\n" + "\n".join(errors))
     intervals = [b - a for a, b in zip(times, times[1:])]

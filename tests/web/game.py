@@ -26,6 +26,10 @@ from servers import PageServer
 LOAD_SECONDS = 90
 
 
+class GameCrashed(Exception):
+    pass
+
+
 class GamePage:
     """A page server for the built page folder `root`, a browser, and its tab on the page
     `page` (a file under root). A browser's storage belongs to the page's origin: the same
@@ -75,12 +79,16 @@ class GamePage:
         last = {}
 
         def check():
+            # A page that has thrown never comes back: no use waiting out the timeout.
+            crashed = [line for line in self.tab.console if line.startswith("uncaught")]
+            if crashed:
+                raise GameCrashed(crashed[0])
             last["state"] = self.state()
             return last["state"] if condition(last["state"]) else None
 
         try:
             return self.tab.wait_for(check, timeout, what)
-        except BrowserError as error:
+        except (BrowserError, GameCrashed) as error:
             raise BrowserError("%s\npage console:\n%s" % (error, self.console_text())) from None
 
     def console_text(self):

@@ -74,7 +74,8 @@ class StartPanelTest(unittest.TestCase):
             self.assertGreater(len(colours), 500, "too few colours for a drawn scene")
             self.assertLess(commonest, 0.5, "one colour covers most of the screen")
             self.assertGreater(spread, 12, "the screen is nearly uniform")
-            self.assertFalse([l for l in page.tab.console if l.startswith(("uncaught", "error"))],
+            # The game's own error lines reach the console through its standard error.
+            self.assertFalse([l for l in page.tab.console if "uncaught" in l or "[error]" in l],
                              page.console_text())
 
 
