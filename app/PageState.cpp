@@ -12,9 +12,14 @@ namespace app {
 
 namespace {
 
+/// The loading scene (content/build.json's first); it covers the screen until it is unloaded.
+constexpr int kLoadingSceneBuildIndex = 0;
+
 const char* StateName(GameSession& session, const Core::Managers::CoreManager* core,
                       bool startPanel) {
   if (!session.isPlaying() || core == nullptr) return "loading";
+  // The main scene loads under the loading screen, which stays up for its minimum wait.
+  if (session.world().FindSceneByBuildIndex(kLoadingSceneBuildIndex) != nullptr) return "loading";
   if (core->IsGameStarted()) return "playing";
   const RunReport* report = session.report();
   if (report != nullptr && !report->games().empty()) {

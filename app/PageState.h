@@ -3,7 +3,7 @@
 // Read-only: building it changes nothing in the world.
 //
 // The document:
-//   {"state": "loading" | "start" | "playing" | "won" | "lost",
+//   {"state": "loading" (until the loading screen is gone) | "start" | "playing" | "won" | "lost",
 //    "level": <1-based stored level number>, "handX": <hand world x>,
 //    "money": <stored money>, "levelMoney": <this level's money>,
 //    "startPanel": <the start panel shows>, "wins": <games won this run>,

@@ -10,12 +10,22 @@ namespace {
 
 using Core::Managers::CoreManager;
 
+/// Plays until the loading screen is gone (its minimum wait is a few seconds of frames).
+void StepPastLoading(testsupport::HeadlessGame& game) {
+  for (int frame = 0; frame < 600 && app::PageState(game.session)["state"] == "loading"; ++frame) {
+    game.Step(1);
+  }
+}
+
 TEST(PageStateTest, FollowsAGameFromTheStartPanelToItsResultAndTheNextLevel) {
   testsupport::HeadlessGame game("page_state");
   app::GameSession& session = game.session;
   EXPECT_EQ(app::PageState(session)["state"], "loading");
   ASSERT_TRUE(game.Start());
   game.Step(2);
+  // The main scene is in, under the loading screen's minimum wait.
+  EXPECT_EQ(app::PageState(session)["state"], "loading");
+  StepPastLoading(game);
 
   nlohmann::json state = app::PageState(session);
   EXPECT_EQ(state["state"], "start");
@@ -66,7 +76,7 @@ TEST(PageStateTest, AStartLevelIsTheLevelTheGameOpensOn) {
 TEST(PageStateTest, ALostGameReportsLost) {
   testsupport::HeadlessGame game("page_state_lost");
   ASSERT_TRUE(game.Start());
-  game.Step(2);
+  StepPastLoading(game);
   CoreManager::Instance()->StartGame();
   game.Step(2);
   CoreManager::Instance()->LostGame();
