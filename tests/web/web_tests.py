@@ -70,9 +70,10 @@ class StartPanelTest(unittest.TestCase):
             colours = image.getcolors(maxcolors=image.width * image.height)
             commonest = max(count for count, _ in colours) / (image.width * image.height)
             spread = ImageStat.Stat(image.convert("L")).stddev[0]
-            # A blank or one-colour canvas fails all three; a 3D scene with a panel over it passes.
-            self.assertGreater(len(colours), 500, "too few colours for a drawn scene")
-            self.assertLess(commonest, 0.5, "one colour covers most of the screen")
+            # A blank or one-colour canvas fails all three, the flat loading screen the first; the
+            # lit track, hand and panel give thousands of colours (the bare track about 60 %).
+            self.assertGreater(len(colours), 1000, "too few colours for a drawn scene")
+            self.assertLess(commonest, 0.8, "one colour covers most of the screen")
             self.assertGreater(spread, 12, "the screen is nearly uniform")
             # The game's own error lines reach the console through its standard error.
             self.assertFalse([l for l in page.tab.console if "uncaught" in l or "[error]" in l],
@@ -94,13 +95,21 @@ class TouchTest(unittest.TestCase):
             page.wait(lambda s: s.get("startPanel"), 30, "the start panel")
             width = page.tab.evaluate("innerWidth")
             y = page.tab.evaluate("innerHeight") * 0.75
-            # 9 world units per screen width of drag: 2/9 of it moves the hand 2 units right.
+            # 9 world units per screen width of drag, whatever the pixel ratio: 2/9 of the width
+            # moves the hand 2 units right, 4/9 back 4 units left (inside the rails at +-2.5).
             self.drag(page, width / 2, y, width * 2 / 9)
-            right = page.wait(lambda s: s["handX"] > 1.5, 5, "the hand to move right")
+            right = self.settled(page, lambda s: s["handX"] > 1, "the hand to move right")
             self.assertEqual(right["state"], "playing")
             self.assertFalse(right["startPanel"])
+            self.assertAlmostEqual(right["handX"], 2.0, delta=0.25)
             self.drag(page, width / 2, y, -width * 4 / 9)
-            page.wait(lambda s: s["handX"] < right["handX"] - 3, 5, "the hand to move left")
+            left = self.settled(page, lambda s: s["handX"] < 0, "the hand to move left")
+            self.assertAlmostEqual(left["handX"], -2.0, delta=0.25)
+
+    def settled(self, page, moved, what):
+        page.wait(moved, 5, what)
+        time.sleep(0.3)
+        return page.state()
 
 
 class AutoplayTest(unittest.TestCase):
