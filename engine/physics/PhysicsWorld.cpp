@@ -24,8 +24,8 @@ Transform* RaycastHit::transform() const {
   return collider != nullptr ? &collider->transform() : nullptr;
 }
 
-PhysicsWorld::PhysicsWorld(World& /*world*/)
-    : _backend(std::make_unique<detail::PhysicsBackend>(*this)) {}
+PhysicsWorld::PhysicsWorld(World& world)
+    : _backend(std::make_unique<detail::PhysicsBackend>(*this, world)) {}
 
 PhysicsWorld::~PhysicsWorld() = default;
 

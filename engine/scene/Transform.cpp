@@ -17,8 +17,14 @@ void Transform::MarkDirty() {
   ++_worldVersion;
   _dirty = true;
   if (_pausedComponents != 0) _owner.world().WakePaused(_owner);
+  if (_watchers != 0 && _movedAt < 0) _owner.world().NoteMoved(*this);
   for (Transform* child : _children)
     child->MarkDirty();
+}
+
+void Transform::RemoveWatcher() {
+  if (_watchers == 0) return;
+  if (--_watchers == 0 && _movedAt >= 0) _owner.world().ForgetMoved(*this);
 }
 
 void Transform::UpdateWorld() const {

@@ -92,6 +92,12 @@ class Transform {
     return s_parentStamps.load(std::memory_order_relaxed);
   }
 
+  /// Watchers of this transform's moves (the physics counts one per collider in play on it).
+  /// While it has any, its first change after World::TakeMovedTransforms lists it there, so a
+  /// watcher looks only at what moved instead of at everything it watches.
+  void AddWatcher() { ++_watchers; }
+  void RemoveWatcher();
+
  private:
   friend class SceneObject;
   friend class World;
@@ -106,6 +112,8 @@ class Transform {
   SceneObject& _owner;
   Transform* _parent = nullptr;
   std::uint16_t _pausedComponents = 0;  // its object's components paused until it changes
+  std::uint16_t _watchers = 0;
+  std::int32_t _movedAt = -1;  // its place in the world's moved list, -1: not listed
   std::vector<Transform*> _children;
   // Rises along the siblings (or the roots) but need not be their index, so that taking one out
   // renumbers nothing: the lookups by type sort by it.

@@ -603,6 +603,19 @@ void World::WakePaused(SceneObject& object) {
   object._transform._pausedComponents = 0;
 }
 
+void World::NoteMoved(Transform& transform) {
+  transform._movedAt = static_cast<std::int32_t>(_moved.size());
+  _moved.push_back(&transform);
+}
+
+void World::ForgetMoved(Transform& transform) {
+  const auto at = static_cast<std::size_t>(transform._movedAt);
+  _moved[at] = _moved.back();
+  _moved[at]->_movedAt = static_cast<std::int32_t>(at);
+  _moved.pop_back();
+  transform._movedAt = -1;
+}
+
 void World::AdmitWoken() {
   const std::pair<HookList*, Component::HookBit> lists[] = {
       {&_update, Component::kHookUpdate},

@@ -156,6 +156,17 @@ class World {
   }
   /// The first active object with this name, or nullptr.
   SceneObject* FindObject(std::string_view name) const;
+  /// Calls `each(Transform&)` for every watched transform (Transform::AddWatcher) changed since
+  /// the last take, then empties the list. `each` must not destroy objects.
+  template <class F>
+  void TakeMovedTransforms(F&& each) {
+    // By index: a transform changed inside `each` is listed behind and taken in the same pass.
+    for (std::size_t i = 0; i < _moved.size(); ++i)
+      each(*_moved[i]);
+    for (Transform* t : _moved)
+      t->_movedAt = -1;
+    _moved.clear();
+  }
 
   // Frame ----------------------------------------------------------------------------------------
   /// Runs one frame of `unscaledDelta` real seconds (see the top of this file).
@@ -239,6 +250,10 @@ class World {
   void Pause(Component& component);
   /// The object's transform changed: its paused components return at the next hook pass.
   void WakePaused(SceneObject& object);
+  /// A watched transform changed (Transform::AddWatcher): listed until TakeMovedTransforms.
+  void NoteMoved(Transform& transform);
+  /// Its last watcher left: it leaves the list, which must never hold a transform gone since.
+  void ForgetMoved(Transform& transform);
   /// Puts the woken components back into the hook lists they left, in creation order.
   void AdmitWoken();
   void RunRoutines();
@@ -271,6 +286,7 @@ class World {
   HookList _lateUpdate;
   HookList _fixedUpdate;
   std::vector<Ref<Component>> _woken;
+  std::vector<Transform*> _moved;  // watched transforms changed since the last take
   std::vector<HookEntry> _admitting;
   std::vector<Ref<Component>> _pendingStart;
   std::vector<RoutineSlot> _routines;

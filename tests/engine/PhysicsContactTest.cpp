@@ -19,6 +19,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 using Trace = std::vector<std::string>;
 
 constexpr float kStep = 0.02f;
@@ -433,6 +434,22 @@ TEST_F(PhysicsContactTest, StaticCollidersMovedByTransformBetweenStepsAreSeen) {
   Steps(1);
   EXPECT_THAT(trace, ElementsAre("balloon enter nail", "nail enter balloon", "balloon exit nail",
                                  "nail exit balloon"));
+}
+
+TEST_F(PhysicsContactTest, ObjectsMovedThenTakenOutOfPlayBeforeTheStepLeaveTheOthersSeen) {
+  Nail("nail", {0, 5, 0});
+  SceneObject& first = Balloon("first", {0, 0, 10});
+  SceneObject& second = Balloon("second", {0, 0, 20});
+  SceneObject& third = Balloon("third", {0, 0, 30});
+  Steps(1);
+  // All three move; the first two leave play before the step sees the moves.
+  first.transform().SetPosition({0, 5, 0});
+  second.transform().SetPosition({0, 5, 0});
+  third.transform().SetPosition({0, 5, 0});
+  first.GetComponent<SphereCollider>()->SetEnabled(false);
+  world.DestroyNow(second);
+  Steps(1);
+  EXPECT_THAT(trace, UnorderedElementsAre("third enter nail", "nail enter third"));
 }
 
 TEST_F(PhysicsContactTest, ChangedColliderFieldsTakeEffect) {

@@ -52,8 +52,9 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy
                           static_cast<const btCollisionObject*>(b->m_clientObject));
 }
 
-PhysicsBackend::PhysicsBackend(PhysicsWorld& owner)
+PhysicsBackend::PhysicsBackend(PhysicsWorld& owner, World& world)
     : _owner(owner),
+      _world(world),
       _configuration(ConfigurationInfo()),
       _dispatcher(&_configuration, *this),
       _filter(*this),
@@ -93,6 +94,7 @@ PhysicsBackend::~PhysicsBackend() {
   for (ColliderSlot& s : _colliders) {
     if (s.collider == nullptr) continue;
     if (s.inWorld) _dynamics.removeCollisionObject(s.object.get());
+    if (s.participating) s.collider->transform().RemoveWatcher();
     s.collider->_slot = -1;
     s.collider->_physics = nullptr;
   }

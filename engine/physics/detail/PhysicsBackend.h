@@ -10,7 +10,9 @@
 //   of contact reporting, queries and enabling, and it only moves when we sync it from its
 //   transform (Transform::worldVersion() changed). Only enabled colliders on active objects are
 //   watched for moves, so pooled (disabled) objects cost nothing per step; a collider scaled to a
-//   point (a hidden pickup) is left where it shrank until it grows again.
+//   point (a hidden pickup) is left where it shrank until it grows again. A watched transform
+//   lists itself in the world when it changes (Transform::AddWatcher), so a step looks only at
+//   the colliders that moved, never at every still one of a large level.
 // - A collider's body (the nearest Rigidbody up its chain) is cached and looked up again only when
 //   a parent changed somewhere up the chain (Transform::parentStamp()), or a body comes or goes.
 // - A dynamic rigid body adds a btRigidBody (its "sim body") whose compound shape shares the
@@ -53,6 +55,7 @@ namespace engine {
 class Collider;
 class Rigidbody;
 class Transform;
+class World;
 }  // namespace engine
 
 namespace engine::detail {
@@ -192,7 +195,7 @@ class PairFilter final : public btOverlapFilterCallback {
 
 class PhysicsBackend {
  public:
-  explicit PhysicsBackend(PhysicsWorld& owner);
+  PhysicsBackend(PhysicsWorld& owner, World& world);
   ~PhysicsBackend();
   PhysicsBackend(const PhysicsBackend&) = delete;
   PhysicsBackend& operator=(const PhysicsBackend&) = delete;
@@ -278,6 +281,7 @@ class PhysicsBackend {
   glm::vec3 VelocityOf(const ColliderSlot& slot) const;
 
   PhysicsWorld& _owner;
+  World& _world;
   // Bullet, in construction order (destroyed in reverse).
   btDefaultCollisionConfiguration _configuration;
   Dispatcher _dispatcher;
@@ -303,6 +307,7 @@ class PhysicsBackend {
   std::vector<PendingHook> _enters;
   std::vector<Ref<Component>> _receivers;
   std::vector<Collider*> _scratchColliders;
+  std::vector<Collider*> _movedColliders;
   std::vector<std::uint32_t> _scratchSlots;
   glm::vec3 _appliedGravity{0.0f};
   bool _anyLayerIgnored = false;

@@ -13,6 +13,7 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/physics/detail/PhysicsBackendHelpers.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
 
 namespace engine::detail {
 
@@ -132,11 +133,13 @@ void PhysicsBackend::SetColliderParticipating(Collider& c, bool participating) {
   if (participating) {
     s.watch = static_cast<std::int32_t>(_watched.size());
     _watched.push_back({&c.transform(), c.transform().worldVersion(), index});
+    c.transform().AddWatcher();
     s.hidden = false;  // it may have moved while out of play
     SyncSlot(index);
     RefreshPairs(index);
   } else {
     ++s.serial;  // its contacts end here, without exit hooks
+    c.transform().RemoveWatcher();
     const auto at = static_cast<std::size_t>(s.watch);
     _watched[at] = _watched.back();
     _colliders[_watched[at].slot].watch = static_cast<std::int32_t>(at);
@@ -331,13 +334,20 @@ void PhysicsBackend::AddPendingColliders() {
 
 void PhysicsBackend::Sync() {
   AddPendingColliders();
-  for (std::size_t i = 0; i < _watched.size(); ++i) {
-    Watch& w = _watched[i];
-    const std::uint32_t version = w.transform->worldVersion();
-    if (version == w.version) continue;
-    w.version = version;
-    SyncSlot(w.slot);
-  }
+  _world.TakeMovedTransforms([&](Transform& moved) {
+    _movedColliders.clear();
+    moved.sceneObject().GetComponents<Collider>(_movedColliders);
+    for (const Collider* c : _movedColliders) {
+      if (c->_physics != &_owner || c->_slot < 0) continue;
+      const std::int32_t watch = _colliders[static_cast<std::uint32_t>(c->_slot)].watch;
+      if (watch < 0) continue;
+      Watch& w = _watched[static_cast<std::size_t>(watch)];
+      const std::uint32_t version = w.transform->worldVersion();
+      if (version == w.version) continue;
+      w.version = version;
+      SyncSlot(w.slot);
+    }
+  });
 }
 
 }  // namespace engine::detail
