@@ -20,7 +20,8 @@ faults() { grep -E '^\[(error|warning)\]' "$1" || true; }
 
 # The funnel's keys, in play order, from the shipped defaults.
 keys=$(grep -o '\\"level_[0-9]*\\"' "$content/remote_defaults.json" | tr -d '\\"')
-[ "$(echo "$keys" | wc -l)" = 12 ] || fail "the default funnel should name twelve levels: $keys"
+[ "$(echo "$keys" | wc -l)" = "$(ls "$content"/levels/level_*.json | wc -l)" ] \
+  || fail "the default funnel should name every shipped level: $keys"
 
 # The start panel waits for a tap: one tap, and then nobody steers.
 cat > "$work/tap.json" <<'JSON'
