@@ -508,7 +508,8 @@ void WriteCsv(const std::vector<GameResult>& results, const std::vector<Bot>& bo
     out << '"' << level << "\"," << r.bot << ',' << BandName(b.band) << ',' << b.skillLevel << ','
         << (b.greedy ? 1 : 0) << ',' << b.skill.reactionSeconds << ',' << b.skill.steeringNoise
         << ',' << b.skill.wrongGateShare << ',' << (r.won ? "won" : "lost") << ',' << r.money << ','
-        << (r.won ? 0.0f : r.lossAt) << ',' << r.lossCause << ',' << r.trackLength << '\n';
+        << (r.won ? 0.0f : r.lossAt) << ',' << r.lossCause << ',' << r.trackLength << ','
+        << r.damage << ',' << r.fireRate << ',' << r.range << ',' << r.fingers << '\n';
   }
 }
 

@@ -169,6 +169,14 @@ TEST_F(PlaytestTest, TheSameSeedGivesTheSameTableHoweverManyWorkersPlay) {
   // A header and one row per game, in level then bot order.
   EXPECT_EQ(std::count(oneCsv.begin(), oneCsv.end(), '\n'), 13);
   EXPECT_NE(oneCsv.find("\n\"levels/level_01.json\",0,novice,"), std::string::npos) << oneCsv;
+  // Every row has a field for each column the header names.
+  std::istringstream lines(oneCsv);
+  std::string header;
+  std::getline(lines, header);
+  for (std::string row; std::getline(lines, row);)
+    EXPECT_EQ(std::count(row.begin(), row.end(), ','),
+              std::count(header.begin(), header.end(), ','))
+        << row;
   EXPECT_NE(one.find("levels/level_05.json"), std::string::npos) << one;
 }
 
