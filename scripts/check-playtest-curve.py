@@ -6,18 +6,23 @@ difficulty rules, and names every rule it breaks:
   - no level's median win rate is more than 10 points below the level before it;
   - the best bot (the highest skill) wins every level;
   - the hand that never steers (band "still") loses every level;
-  - with --levels N: there are N levels.
+  - with --levels N: there are N levels;
+  - with --content DIR (the folder the playtest read): no two levels open the same way, i.e. hold
+    the same things at the same places in their first 40 units.
 
 Exit status 0 when every rule holds, 1 when one breaks, 2 when the file cannot be read.
 """
 import argparse
 import csv
+import json
 import sys
 from collections import OrderedDict
+from pathlib import Path
 
 FIRST_AT_LEAST = 90.0
 LAST_RANGE = (35.0, 55.0)
 MOST_DROP = 10.0
+OPENING_UNITS = 40.0
 
 
 def read(path):
@@ -66,17 +71,49 @@ def broken_rules(rows, levels_wanted=None):
     return faults
 
 
+def opening(children):
+    """What a level places in its first units: each copied template, where, and how it is changed."""
+    return sorted(json.dumps([c.get("template"), c.get("position"), c.get("override")], sort_keys=True)
+                  for c in children
+                  if "template" in c and float((c.get("position") or [0, 0, 0])[2]) < OPENING_UNITS)
+
+
+def shared_openings(levels):
+    """levels: (name, the level template's children) in order; one fault per level that opens as
+    an earlier one does."""
+    faults, seen = [], {}
+    for name, children in levels:
+        key = tuple(opening(children))
+        if key in seen:
+            faults.append(f"{name} opens as {seen[key]} does (the same first {OPENING_UNITS:.0f} units)")
+        else:
+            seen[key] = name
+    return faults
+
+
+def read_levels(content, names):
+    levels = []
+    for name in names:
+        data = json.loads((Path(content) / name).read_text())
+        template = json.loads((Path(content) / data["levelTemplate"]).read_text())
+        levels.append((name, template.get("children", [])))
+    return levels
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("csv")
     parser.add_argument("--levels", type=int, help="how many levels the set must have")
+    parser.add_argument("--content", help="the content folder, to compare the levels' openings")
     args = parser.parse_args()
     try:
         rows = read(args.csv)
-    except (OSError, ValueError) as e:
+        names = list(OrderedDict.fromkeys(r["level"] for r in rows))
+        levels = read_levels(args.content, names) if args.content else []
+    except (OSError, ValueError, KeyError, TypeError) as e:
         print(f"check-playtest-curve: {e}", file=sys.stderr)
         return 2
-    faults = broken_rules(rows, args.levels)
+    faults = broken_rules(rows, args.levels) + shared_openings(levels)
     for fault in faults:
         print(f"check-playtest-curve: {fault}", file=sys.stderr)
     return 1 if faults else 0

@@ -46,4 +46,22 @@ for name, rows, levels, expected in cases:
     elif expected and (len(faults) != 1 or not all(e in faults[0] for e in expected)):
         print(f"FAIL: {name}: wanted one fault with {expected}, got {faults}", file=sys.stderr)
         failed = True
+
+# Openings: the same things at the same places in the first 40 units, whatever comes later.
+def gate(z, amount=1):
+    return {"name": "G", "template": "templates/gate.json", "position": [-1.3, 0, z],
+            "override": {"DoorScript": {"upgradeAmount": amount}}}
+
+
+track = {"name": "Track", "position": [0, -0.1, 100]}
+openings = [
+    ("all different", [("a", [track, gate(14)]), ("b", [track, gate(14, -1)]), ("c", [gate(20)])], []),
+    ("the same first units", [("a", [track, gate(14), gate(60)]), ("b", [gate(14), gate(90)])],
+     ["b opens as a does"]),
+]
+for name, levels, expected in openings:
+    faults = check.shared_openings(levels)
+    if len(faults) != len(expected) or not all(e in f for e, f in zip(expected, faults)):
+        print(f"FAIL: openings, {name}: wanted {expected}, got {faults}", file=sys.stderr)
+        failed = True
 sys.exit(1 if failed else 0)
