@@ -8,7 +8,7 @@ difficulty rules, and names every rule it breaks:
   - the hand that never steers (band "still") loses every level;
   - with --levels N: there are N levels;
   - with --content DIR (the folder the playtest read): no two levels open the same way, i.e. hold
-    the same things at the same places in their first 40 units.
+    the same things at the same places in their first 40 units (coins and numbers aside).
 
 Exit status 0 when every rule holds, 1 when one breaks, 2 when the file cannot be read.
 """
@@ -72,10 +72,12 @@ def broken_rules(rows, levels_wanted=None):
 
 
 def opening(children):
-    """What a level places in its first units: each copied template, where, and how it is changed."""
-    return sorted(json.dumps([c.get("template"), c.get("position"), c.get("override")], sort_keys=True)
-                  for c in children
-                  if "template" in c and float((c.get("position") or [0, 0, 0])[2]) < OPENING_UNITS)
+    """What a level places in its first units: each copied template and where, money left out (a
+    coin line is decoration, not a beat) and changed numbers too (a balloon is the same obstacle
+    whatever its health)."""
+    return sorted(json.dumps([c["template"], c.get("position")]) for c in children
+                  if "template" in c and not c["template"].endswith("/money.json")
+                  and float((c.get("position") or [0, 0, 0])[2]) < OPENING_UNITS)
 
 
 def shared_openings(levels):

@@ -47,16 +47,20 @@ for name, rows, levels, expected in cases:
         print(f"FAIL: {name}: wanted one fault with {expected}, got {faults}", file=sys.stderr)
         failed = True
 
-# Openings: the same things at the same places in the first 40 units, whatever comes later.
+# Openings: the same things at the same places in the first 40 units, whatever comes later and
+# whatever their numbers.
 def gate(z, amount=1):
     return {"name": "G", "template": "templates/gate.json", "position": [-1.3, 0, z],
             "override": {"DoorScript": {"upgradeAmount": amount}}}
 
 
 track = {"name": "Track", "position": [0, -0.1, 100]}
+coin = {"name": "M", "template": "templates/money.json", "position": [0, 0.6, 20]}
 openings = [
-    ("all different", [("a", [track, gate(14)]), ("b", [track, gate(14, -1)]), ("c", [gate(20)])], []),
-    ("the same first units", [("a", [track, gate(14), gate(60)]), ("b", [gate(14), gate(90)])],
+    ("all different", [("a", [track, gate(14)]), ("b", [track, gate(14), gate(30)]),
+                       ("c", [gate(20)])], []),
+    ("the same first units, other numbers and coins",
+     [("a", [track, gate(14), gate(60)]), ("b", [gate(14, -1), coin, gate(90)])],
      ["b opens as a does"]),
 ]
 for name, levels, expected in openings:
