@@ -24,7 +24,7 @@ Clock::duration FramePeriod(const engine::EngineSettings& settings) {
 }
 
 // Words wrapped to lines that fit the 1080-wide canvas at the message's size.
-std::string Wrap(const std::string& text, std::size_t width) {
+std::string WrapMessage(const std::string& text, std::size_t width) {
   std::string out;
   std::size_t lineStart = 0;
   std::size_t lastSpace = std::string::npos;
@@ -68,7 +68,7 @@ void ShowStartError(engine::Window& window, engine::World& world, const std::str
     t.fontSize = 36;
     t.color = {1.0f, 0.82f, 0.78f, 1.0f};
     t.alignment = engine::TextAlignment::MiddleLeft;
-    t.SetText(Wrap(message, 42));
+    t.SetText(WrapMessage(message, 42));
   });
 
   auto& input = world.Service<engine::InputSystem>();

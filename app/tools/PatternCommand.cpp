@@ -509,7 +509,7 @@ std::string Joined(glm::vec3 v) {
   return ShortNumber(v.x) + "," + ShortNumber(v.y) + "," + ShortNumber(v.z);
 }
 
-struct CommandLine {
+struct PatternCommandLine {
   std::string file;
   std::string templatePath;
   std::string shape;
@@ -541,7 +541,7 @@ bool Given(const CLI::Option* option) {
   return option->count() > 0;
 }
 
-const CLI::Option* Find(const CommandLine& cl, const std::string& name) {
+const CLI::Option* Find(const PatternCommandLine& cl, const std::string& name) {
   for (const auto& [option, shapes] : cl.shapeOptions) {
     if (option->get_name() == name) return option;
   }
@@ -579,7 +579,7 @@ void CheckTemplate(const fs::path& content, const std::string& path, const std::
 }
 
 /// The request the command line asks for: the spawner's defaults, then what was given.
-PatternRequest Request(const CommandLine& cl) {
+PatternRequest Request(const PatternCommandLine& cl) {
   const Pattern shape = ShapeOf(cl.shape);
   for (const auto& [option, shapes] : cl.shapeOptions) {
     if (!Given(option) || std::find(shapes.begin(), shapes.end(), shape) != shapes.end()) continue;
@@ -643,7 +643,7 @@ PatternRequest Request(const CommandLine& cl) {
   return r;
 }
 
-int RunPattern(const CommandLine& cl) {
+int RunPattern(const PatternCommandLine& cl) {
   PatternRequest request = Request(cl);
   std::string error;
   request.templatePath = engine::AssetStore::NormalizePath(cl.templatePath, error);
@@ -693,7 +693,7 @@ int RunRemoveLastPattern(const std::string& file) {
 }  // namespace
 
 void AddPatternCommands(CLI::App& app, int& status) {
-  auto cl = std::make_shared<CommandLine>();
+  auto cl = std::make_shared<PatternCommandLine>();
   const PatternRequest line = SpawnerDefaults(Pattern::Line);
   const PatternRequest square = SpawnerDefaults(Pattern::Square);
   const PatternRequest circle = SpawnerDefaults(Pattern::Circle);

@@ -19,6 +19,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/UIText.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/Frame.h"
 #include "tests/support/ScratchFolder.h"
 #include "ui/EndUIController.h"
 #include "ui/LevelText.h"
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 using Core::Managers::CoreManager;
 
 const fs::path kContent = fs::path(FINGERFIRE_TEST_CHECKOUT) / "content";
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 // Enough frames for a look at the file on disk.
 constexpr int kCheckFrames = static_cast<int>(app::DesignLevel::kCheckSeconds / kFrame) + 2;
 

@@ -9,13 +9,14 @@
 #include "app/GameSession.h"
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
+#include "tests/support/Frame.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace testsupport {
 
 class HeadlessGame {
  public:
-  static constexpr float kFrame = 1.0f / 60.0f;
+  static constexpr float kFrame = testsupport::kFrame;
 
   /// `tweak` changes the command line before the session is made.
   explicit HeadlessGame(const std::string& prefix,

@@ -19,7 +19,7 @@ namespace {
 
 using Core::Managers::CoreManager;
 
-constexpr float kFrame = testsupport::HeadlessGame::kFrame;
+using testsupport::kFrame;
 
 TEST(RunReportTest, KeepsThePlayersTimelineOfEachGame) {
   testsupport::HeadlessGame game("run_report");

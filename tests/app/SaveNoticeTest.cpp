@@ -21,7 +21,7 @@ namespace {
 
 using Core::Managers::CoreManager;
 
-constexpr float kFrame = testsupport::HeadlessGame::kFrame;
+using testsupport::kFrame;
 
 TEST(SaveNoticeTest, AFailedSaveIsToldOnScreenOnceForAWhile) {
   testsupport::HeadlessGame game("save_notice");

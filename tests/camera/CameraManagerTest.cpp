@@ -16,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/TouchInput.h"
 #include "engine/scene/World.h"
+#include "tests/support/Frame.h"
 
 using Core::Managers::ActionManager;
 using Core::Managers::CoreManager;
@@ -26,7 +27,7 @@ using Managers::CameraStatus;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 // A main scene with the hub, a game controller that waits for StartGame, and a main camera with
 // a brain.

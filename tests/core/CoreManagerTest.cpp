@@ -14,6 +14,7 @@
 #include "core/AdaptivePerformance.h"
 #include "core/LevelManager.h"
 #include "engine/core/Preferences.h"
+#include "tests/support/Frame.h"
 #include "tests/support/ScratchFolder.h"
 
 using Core::Managers::ActionManager;
@@ -22,7 +23,7 @@ using engine::LogLevel;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 // Records every hub event, with the controller's started flag as the handler saw it.
 struct Recorder : engine::Component {

@@ -15,6 +15,7 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Preferences.h"
 #include "engine/services/RemoteSettings.h"
+#include "tests/support/Frame.h"
 
 using Core::Managers::ActionManager;
 using Core::Managers::CoreManager;
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 class LevelManagerTest : public ::testing::Test {
  protected:

@@ -25,6 +25,7 @@
 
 #include "engine/core/Log.h"
 #include "tests/engine/RemoteLoopbackServer.h"
+#include "tests/support/FileBytes.h"
 
 namespace engine {
 namespace {
@@ -34,10 +35,7 @@ using test::LoopbackServer;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testsupport::ReadBytes;
 
 bool WaitFor(const std::function<bool()>& done) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);

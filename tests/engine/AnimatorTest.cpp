@@ -48,7 +48,7 @@ AnimatorController MakeHand() {
   return c;
 }
 
-AnimationEvent Event(float time, const char* function, const char* argument = "") {
+AnimationEvent EventAt(float time, const char* function, const char* argument = "") {
   return {.time = time, .function = function, .argument = argument};
 }
 
@@ -190,8 +190,8 @@ TEST_F(AnimatorTest, TriggerIsConsumedOnlyByATransitionThatTestsIt) {
 }
 
 TEST_F(AnimatorTest, EventsFireAtTheirNormalisedTimesEveryCycle) {
-  const AnimatorController c =
-      MakeEvents(1.0f, {Event(0.75f, "B", "y"), Event(0.0f, "Begin"), Event(0.25f, "A", "x")});
+  const AnimatorController c = MakeEvents(
+      1.0f, {EventAt(0.75f, "B", "y"), EventAt(0.0f, "Begin"), EventAt(0.25f, "A", "x")});
   Animator& animator = Make(c);
   std::vector<std::string> trace;
   animator.OnAnimationEvent.Add([&](const AnimationEvent& e, int layer) {
@@ -214,7 +214,7 @@ TEST_F(AnimatorTest, OneLongStepFiresEveryCrossedEventInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.loop);
     const AnimatorController controller =
-        MakeEvents(0.5f, {Event(0.25f, "Q"), Event(0.75f, "T")}, c.loop);
+        MakeEvents(0.5f, {EventAt(0.25f, "Q"), EventAt(0.75f, "T")}, c.loop);
     Animator& animator = Make(controller);
     std::vector<std::string> trace;
     animator.OnAnimationEvent.Add(
@@ -229,7 +229,7 @@ TEST_F(AnimatorTest, OneLongStepFiresEveryCrossedEventInOrder) {
 TEST_F(AnimatorTest, EventsReachTheEnabledComponentsThatHandleThem) {
   AnimationEventTable::Get().Add<FingerCounter>("OpenFinger", &FingerCounter::OpenFinger);
   const AnimatorController c =
-      MakeEvents(1.0f, {Event(0.5f, "OpenFinger", "index"), Event(0.6f, "Nobody")});
+      MakeEvents(1.0f, {EventAt(0.5f, "OpenFinger", "index"), EventAt(0.6f, "Nobody")});
   Animator& animator = Make(c);
   SceneObject& hand = animator.sceneObject();
   auto* counter = hand.AddComponent<FingerCounter>();
@@ -249,7 +249,7 @@ TEST_F(AnimatorTest, EventsReachTheEnabledComponentsThatHandleThem) {
 }
 
 TEST_F(AnimatorTest, AHandlerThatPlaysAnotherStateEndsTheOldStatesEvents) {
-  const AnimatorController c = MakeEvents(1.0f, {Event(0.25f, "Stop"), Event(0.5f, "Later")});
+  const AnimatorController c = MakeEvents(1.0f, {EventAt(0.25f, "Stop"), EventAt(0.5f, "Later")});
   Animator& animator = Make(c);
   std::vector<std::string> trace;
   animator.OnAnimationEvent.Add([&](const AnimationEvent& e, int) {
@@ -295,7 +295,7 @@ TEST_F(AnimatorTest, FaultyControllerDataIsReportedOnceAndLeftOut) {
     controller.parameters = {{.name = "Go", .type = P::Bool, .defaultBool = true}};
     AnimatorState idle{.name = "Idle"};
     idle.transitions = {c.transition};
-    idle.events = {Event(1.5f, "Late")};  // outside 0..1: left out too
+    idle.events = {EventAt(1.5f, "Late")};  // outside 0..1: left out too
     AnimatorLayer base{.name = "Base"};
     base.states = {idle, AnimatorState{.name = "Other"}};
     controller.layers = {base};

@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Rotation.h"
 #include "engine/scene/World.h"
+#include "tests/support/Near.h"
 
 namespace engine {
 namespace {
@@ -20,22 +21,14 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
-::testing::AssertionResult Near(const glm::vec3& actual, const glm::vec3& expected,
-                                float tolerance) {
-  if (glm::all(glm::lessThanEqual(glm::abs(actual - expected), glm::vec3(tolerance)))) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not within "
-         << tolerance << " of (" << expected.x << ", " << expected.y << ", " << expected.z << ")";
-}
+using testsupport::Near;
 
 float DegreesBetween(const glm::quat& a, const glm::quat& b) {
   return glm::degrees(glm::angle(glm::normalize(glm::inverse(a) * b)));
 }
 
 // Frames of a quarter second: blend times land on frame boundaries without rounding.
-constexpr float kFrame = 0.25f;
+constexpr float kBrainFrame = 0.25f;
 
 class CameraBrainTest : public ::testing::Test {
  protected:
@@ -58,7 +51,7 @@ class CameraBrainTest : public ::testing::Test {
   }
   void Frames(int count) {
     for (int i = 0; i < count; ++i)
-      world.Step(kFrame);
+      world.Step(kBrainFrame);
   }
   glm::vec3 cameraPosition() const { return camera->transform().position(); }
 

@@ -10,19 +10,12 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Rotation.h"
 #include "engine/scene/World.h"
+#include "tests/support/Near.h"
 
 namespace engine {
 namespace {
 
-::testing::AssertionResult Near(const glm::vec3& actual, const glm::vec3& expected,
-                                float tolerance) {
-  if (glm::all(glm::lessThanEqual(glm::abs(actual - expected), glm::vec3(tolerance)))) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not within "
-         << tolerance << " of (" << expected.x << ", " << expected.y << ", " << expected.z << ")";
-}
+using testsupport::Near;
 
 // A portrait 540x960 screen and a camera turned and moved off the origin, so that a view matrix
 // that ignores the pose, or inverts it wrongly, shows in every test.

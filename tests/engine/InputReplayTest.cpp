@@ -13,6 +13,7 @@
 #include "engine/input/ScriptedInputSource.h"
 #include "engine/input/WindowCoordinates.h"
 #include "engine/scene/World.h"
+#include "tests/support/Frame.h"
 
 namespace engine {
 namespace {
@@ -22,7 +23,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Trace = std::vector<std::string>;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 InputEvent At(double time, InputEventKind kind, int index = 0, glm::vec2 position = {0, 0},
               KeyCode key = KeyCode::None) {

@@ -10,6 +10,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/TouchInput.h"
 #include "engine/scene/World.h"
+#include "tests/support/Frame.h"
 
 namespace engine {
 namespace {
@@ -18,7 +19,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Trace = std::vector<std::string>;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 InputEvent FingerEvent(InputEventKind kind, int index, glm::vec2 position) {
   InputEvent e;

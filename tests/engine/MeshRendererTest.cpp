@@ -24,6 +24,7 @@
 #include "engine/fx/TextureLibrary.h"
 #include "engine/scene/Rotation.h"
 #include "engine/scene/World.h"
+#include "tests/support/Near.h"
 
 namespace {
 
@@ -32,11 +33,7 @@ using engine::Material;
 using engine::MeshRenderer;
 namespace fs = std::filesystem;
 
-void ExpectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
+using testsupport::ExpectNear;
 
 class MeshRendererTest : public ::testing::Test {
  protected:

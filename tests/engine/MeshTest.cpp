@@ -14,6 +14,7 @@
 #include "engine/fx/MeshBuilder.h"
 #include "engine/fx/MeshLibrary.h"
 #include "engine/scene/World.h"
+#include "tests/support/Near.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ using engine::Mesh;
 using engine::MeshBuilder;
 namespace fs = std::filesystem;
 
-void ExpectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
+using testsupport::ExpectNear;
 
 TEST(MeshBuilder, ProceduralMeshesHaveTheirCountsAndBounds) {
   const float hex = 0.5f * std::sqrt(3.0f) / 2.0f;  // half the hexagon's width across its sides

@@ -22,7 +22,7 @@ using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 using Trace = std::vector<std::string>;
 
-constexpr float kStep = 0.02f;
+constexpr float kContactStep = 0.02f;
 
 // Writes "label enter other" etc. for every contact hook; `onEnter` runs inside OnTriggerEnter.
 class ContactProbe : public Component {
@@ -55,7 +55,7 @@ class PhysicsContactTest : public ::testing::Test {
  protected:
   void Steps(int n) {
     for (int i = 0; i < n; ++i)
-      world.Step(kStep);
+      world.Step(kContactStep);
   }
   // A static sphere trigger (a balloon) with a probe.
   SceneObject& Balloon(const char* name, glm::vec3 at, float radius = 0.5f) {
@@ -88,7 +88,7 @@ TEST_F(PhysicsContactTest, TriggerEnteredOnceReportsOnceAndExitOnce) {
   // 0.1 per step: the nail spends several steps inside the balloon.
   for (int i = 0; i < 40; ++i) {
     nail.transform().Translate({0, 0, 0.1f}, Space::World);
-    world.Step(kStep);
+    world.Step(kContactStep);
   }
   EXPECT_THAT(trace, ElementsAre("balloon enter nail", "nail enter balloon", "balloon exit nail",
                                  "nail exit balloon"));
@@ -107,7 +107,7 @@ TEST_F(PhysicsContactTest, HooksReachTheRigidBodyObjectWhenTheColliderIsOnAChild
   EXPECT_EQ(box->attachedRigidbody(), player.GetComponent<Rigidbody>());
 
   player.transform().SetPosition({0, 0, 0});  // the body moves, the child collider with it
-  world.Step(kStep);
+  world.Step(kContactStep);
   EXPECT_THAT(trace, ElementsAre("gate enter volume", "volume enter gate", "player enter gate"));
 }
 

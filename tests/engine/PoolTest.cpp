@@ -9,13 +9,14 @@
 #include "engine/pool/ObjectPool.h"
 #include "engine/scene/Rotation.h"
 #include "engine/scene/World.h"
+#include "tests/support/Frame.h"
 
 namespace engine {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
-void ExpectNear(const glm::vec3& actual, const glm::vec3& expected) {
+void ExpectAt(const glm::vec3& actual, const glm::vec3& expected) {
   EXPECT_NEAR(glm::distance(actual, expected), 0.0f, 1e-5f)
       << "(" << actual.x << ", " << actual.y << ", " << actual.z << ")";
 }
@@ -62,10 +63,10 @@ TEST_F(Pool, SpawnPlacesTheCopyAndReuseResetsItWithAFreshEnable) {
   ASSERT_NE(copy, nullptr);
   Nail& n = *copy->GetComponent<Nail>();
   EXPECT_EQ(copy->transform().parent(), &tip.transform());
-  ExpectNear(copy->transform().position(), {5, 0, 1});
-  ExpectNear(copy->transform().forward(), {1, 0, 0});
-  ExpectNear(n.enabledAt, {5, 0, 1});  // OnEnable ran with the copy in place
-  EXPECT_EQ(n.enables, 2);             // the first pair ran inside the build
+  ExpectAt(copy->transform().position(), {5, 0, 1});
+  ExpectAt(copy->transform().forward(), {1, 0, 0});
+  ExpectAt(n.enabledAt, {5, 0, 1});  // OnEnable ran with the copy in place
+  EXPECT_EQ(n.enables, 2);           // the first pair ran inside the build
   EXPECT_EQ(n.disables, 1);
   EXPECT_TRUE(copy->activeInHierarchy());
   EXPECT_TRUE(pool.IsSpawned(*copy));
@@ -81,9 +82,9 @@ TEST_F(Pool, SpawnPlacesTheCopyAndReuseResetsItWithAFreshEnable) {
   EXPECT_FALSE(copy->activeSelf());
   ASSERT_NE(copy->transform().parent(), nullptr);
   EXPECT_FALSE(copy->transform().parent()->sceneObject().activeSelf());  // the hidden root
-  ExpectNear(copy->transform().localPosition(), {0, 1, 0});
-  ExpectNear(copy->transform().localScale(), glm::vec3(2.0f));
-  ExpectNear(copy->transform().localRotation() * kForward, kForward);
+  ExpectAt(copy->transform().localPosition(), {0, 1, 0});
+  ExpectAt(copy->transform().localScale(), glm::vec3(2.0f));
+  ExpectAt(copy->transform().localRotation() * kForward, kForward);
   EXPECT_EQ(pool.LiveCount(nail), 0);
   EXPECT_EQ(pool.FreeCount(nail), 1);
 
@@ -91,9 +92,9 @@ TEST_F(Pool, SpawnPlacesTheCopyAndReuseResetsItWithAFreshEnable) {
   EXPECT_EQ(again, copy);
   EXPECT_EQ(built, 1);
   EXPECT_EQ(n.enables, 3);
-  ExpectNear(n.enabledAt, {0, 0, 10});
+  ExpectAt(n.enabledAt, {0, 0, 10});
   EXPECT_EQ(again->transform().parent(), nullptr);
-  ExpectNear(again->transform().localScale(), glm::vec3(2.0f));
+  ExpectAt(again->transform().localScale(), glm::vec3(2.0f));
   EXPECT_TRUE(again->activeInHierarchy());
   EXPECT_EQ(again->GetComponent<PooledObject>()->spawnCount(), 2);
   world.Step(kFrame);

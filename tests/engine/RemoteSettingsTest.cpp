@@ -26,13 +26,13 @@ namespace fs = std::filesystem;
 using test::LoopbackServer;
 using ::testing::ElementsAre;
 
-constexpr char kDefaults[] = R"({"fromDefaults": 1, "repeatStartLevelIndex": 0})";
+constexpr char kSettingsDefaults[] = R"({"fromDefaults": 1, "repeatStartLevelIndex": 0})";
 constexpr char kCached[] = R"({"fromCache": 2})";
 
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
-std::vector<fs::path> SetAsideFiles(const fs::path& folder) {
+std::vector<fs::path> SettingsSetAside(const fs::path& folder) {
   std::vector<fs::path> found;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().filename().string().find(".damaged-") != std::string::npos) {
@@ -61,7 +61,7 @@ class RemoteSettingsTest : public ::testing::Test {
     fs::create_directories(_folder);
     cacheFile = _folder / "remote_cache.json";
     defaultsFile = _folder / "remote_defaults.json";
-    WriteBytes(defaultsFile, kDefaults);
+    WriteBytes(defaultsFile, kSettingsDefaults);
   }
   void TearDown() override { fs::remove_all(_folder); }
 
@@ -334,7 +334,7 @@ TEST_F(RemoteSettingsTest, DamagedCacheIsSetAsideAndTheDefaultsServe) {
   EXPECT_THAT(completions, ElementsAre(ConfigOrigin::Default));
   EXPECT_EQ(settings.GetInt("fromDefaults", 0), 1);
   EXPECT_FALSE(fs::exists(cacheFile));
-  const std::vector<fs::path> aside = SetAsideFiles(cacheFile.parent_path());
+  const std::vector<fs::path> aside = SettingsSetAside(cacheFile.parent_path());
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(ReadBytes(aside[0]), "{\"half\": ");
   EXPECT_THAT(ErrorLines(log), ElementsAre("Remote settings cache " + cacheFile.string() +
@@ -351,7 +351,7 @@ TEST_F(RemoteSettingsTest, CacheOutOfReachStaysWhereItIsAndTheDefaultsServe) {
   EXPECT_THAT(completions, ElementsAre(ConfigOrigin::Default));
   EXPECT_EQ(settings.GetInt("fromDefaults", 0), 1);
   EXPECT_TRUE(fs::exists(cacheFile / "inner"));
-  EXPECT_TRUE(SetAsideFiles(cacheFile.parent_path()).empty());
+  EXPECT_TRUE(SettingsSetAside(cacheFile.parent_path()).empty());
   EXPECT_THAT(ErrorLines(log), ElementsAre("Remote settings cache " + cacheFile.string() +
                                            " cannot be read (not a regular file); using the "
                                            "defaults"));

@@ -38,7 +38,7 @@ Routine Steps(Trace& trace, const World& world, std::string label, int waits) {
   }
 }
 
-Routine CountFrames(int& frames) {
+Routine CountRoutineFrames(int& frames) {
   while (true) {
     co_await NextFrame();
     ++frames;
@@ -180,8 +180,8 @@ TEST_F(RoutineTest, DestroyStopsRoutinesAtFrameEndAndDestroyNowAtOnce) {
   int later = 0;
   int now = 0;
   auto* other = world.CreateObject("other").AddComponent<Host>();
-  host.StartRoutine(CountFrames(later));
-  other->StartRoutine(CountFrames(now));
+  host.StartRoutine(CountRoutineFrames(later));
+  other->StartRoutine(CountRoutineFrames(now));
 
   world.Destroy(host);
   world.DestroyNow(*other);
@@ -197,8 +197,8 @@ TEST_F(RoutineTest, DeactivationStopsRoutinesOfTheSubtreeForGood) {
   SceneObject& child = world.CreateObject("child", &host.transform());
   int own = 0;
   int childs = 0;
-  host.StartRoutine(CountFrames(own));
-  child.AddComponent<Host>()->StartRoutine(CountFrames(childs));
+  host.StartRoutine(CountRoutineFrames(own));
+  child.AddComponent<Host>()->StartRoutine(CountRoutineFrames(childs));
 
   host.sceneObject().SetActive(false);
   EXPECT_EQ(world.routineCount(), 0u);
@@ -211,7 +211,7 @@ TEST_F(RoutineTest, DeactivationStopsRoutinesOfTheSubtreeForGood) {
 TEST_F(RoutineTest, DisabledComponentCanStillStartRoutines) {
   host.SetEnabled(false);
   int frames = 0;
-  EXPECT_TRUE(host.StartRoutine(CountFrames(frames)));
+  EXPECT_TRUE(host.StartRoutine(CountRoutineFrames(frames)));
   world.Step(0.01f);
   EXPECT_EQ(frames, 1);
 }
@@ -253,9 +253,9 @@ TEST_F(RoutineTest, StopRoutineAndStopAllRoutinesStopOnlyTheirs) {
   int a = 0;
   int b = 0;
   int c = 0;
-  const RoutineId ida = host.StartRoutine(CountFrames(a));
-  host.StartRoutine(CountFrames(b));
-  other->StartRoutine(CountFrames(c));
+  const RoutineId ida = host.StartRoutine(CountRoutineFrames(a));
+  host.StartRoutine(CountRoutineFrames(b));
+  other->StartRoutine(CountRoutineFrames(c));
 
   host.StopRoutine(ida);
   world.Step(0.01f);
@@ -287,7 +287,7 @@ TEST_F(RoutineTest, StartingOnInactiveObjectIsRefusedWithAnError) {
   host.sceneObject().SetActive(false);
   int frames = 0;
   LogCapture log;
-  const RoutineId id = host.StartRoutine(CountFrames(frames));
+  const RoutineId id = host.StartRoutine(CountRoutineFrames(frames));
   EXPECT_FALSE(id);
   ASSERT_EQ(log.Count(), 1u);
   EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
@@ -302,7 +302,7 @@ TEST_F(RoutineTest, StartingOnDestroyedComponentIsRefused) {
   world.Destroy(host);
   int frames = 0;
   LogCapture log;
-  EXPECT_FALSE(host.StartRoutine(CountFrames(frames)));
+  EXPECT_FALSE(host.StartRoutine(CountRoutineFrames(frames)));
   EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 

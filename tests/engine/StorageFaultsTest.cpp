@@ -73,7 +73,7 @@ int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
   if (Armed(kWrite)) return writeCode.load();
   return Inner(f)->pMethods->xWrite(Inner(f), data, amount, offset);
 }
-int Truncate(sqlite3_file* f, sqlite3_int64 size) {
+int TruncateFile(sqlite3_file* f, sqlite3_int64 size) {
   if (Armed(kWrite)) return SQLITE_IOERR_TRUNCATE;
   return Inner(f)->pMethods->xTruncate(Inner(f), size);
 }
@@ -150,7 +150,7 @@ const std::string& Register() {
                Close,
                Read,
                Write,
-               Truncate,
+               TruncateFile,
                Sync,
                FileSize,
                Lock,

@@ -19,8 +19,8 @@ using ::testing::ElementsAre;
 
 constexpr float kEps = 1e-4f;
 
-::testing::AssertionResult Near(const glm::vec3& actual, const glm::vec3& expected,
-                                float eps = kEps) {
+::testing::AssertionResult NearPoint(const glm::vec3& actual, const glm::vec3& expected,
+                                     float eps = kEps) {
   if (glm::all(glm::lessThanEqual(glm::abs(actual - expected), glm::vec3(eps)))) {
     return ::testing::AssertionSuccess();
   }
@@ -55,14 +55,14 @@ TEST_F(TransformTest, ChildWorldPoseComposesParentPose) {
   child.SetLocalPosition({1, 0, 0});
   child.SetLocalRotation(Euler({90, 0, 0}));
 
-  EXPECT_TRUE(Near(child.position(), {1, 2, 1}));  // +x turned to -z, doubled
+  EXPECT_TRUE(NearPoint(child.position(), {1, 2, 1}));  // +x turned to -z, doubled
   EXPECT_TRUE(SameRotation(child.rotation(), Euler({0, 90, 0}) * Euler({90, 0, 0})));
-  EXPECT_TRUE(Near(child.lossyScale(), {2, 2, 2}));
-  EXPECT_TRUE(Near(child.forward(), {0, -1, 0}));
-  EXPECT_TRUE(Near(parent.TransformPoint({0, 0, 1}), {3, 2, 3}));
-  EXPECT_TRUE(Near(parent.InverseTransformPoint({3, 2, 3}), {0, 0, 1}));
-  EXPECT_TRUE(Near(parent.TransformDirection({0, 0, 1}), {1, 0, 0}));
-  EXPECT_TRUE(Near(parent.InverseTransformDirection({1, 0, 0}), {0, 0, 1}));
+  EXPECT_TRUE(NearPoint(child.lossyScale(), {2, 2, 2}));
+  EXPECT_TRUE(NearPoint(child.forward(), {0, -1, 0}));
+  EXPECT_TRUE(NearPoint(parent.TransformPoint({0, 0, 1}), {3, 2, 3}));
+  EXPECT_TRUE(NearPoint(parent.InverseTransformPoint({3, 2, 3}), {0, 0, 1}));
+  EXPECT_TRUE(NearPoint(parent.TransformDirection({0, 0, 1}), {1, 0, 0}));
+  EXPECT_TRUE(NearPoint(parent.InverseTransformDirection({1, 0, 0}), {0, 0, 1}));
 }
 
 TEST_F(TransformTest, WorldSettersWorkThroughTheParent) {
@@ -73,12 +73,12 @@ TEST_F(TransformTest, WorldSettersWorkThroughTheParent) {
   Transform& child = Make("child", &parent);
 
   child.SetPosition({5, 4, 0});
-  EXPECT_TRUE(Near(child.position(), {5, 4, 0}));
-  EXPECT_TRUE(Near(child.localPosition(), {2, 0, 0}));  // parent +x points up and is doubled
+  EXPECT_TRUE(NearPoint(child.position(), {5, 4, 0}));
+  EXPECT_TRUE(NearPoint(child.localPosition(), {2, 0, 0}));  // parent +x points up and is doubled
   child.SetRotation(Euler({0, 90, 0}));
   EXPECT_TRUE(SameRotation(child.rotation(), Euler({0, 90, 0})));
   child.SetEulerAngles({10, 20, 30});
-  EXPECT_TRUE(Near(child.eulerAngles(), {10, 20, 30}, 1e-2f));
+  EXPECT_TRUE(NearPoint(child.eulerAngles(), {10, 20, 30}, 1e-2f));
 }
 
 TEST_F(TransformTest, MovingAnAncestorMovesCachedDescendants) {
@@ -86,18 +86,18 @@ TEST_F(TransformTest, MovingAnAncestorMovesCachedDescendants) {
   Transform& child = Make("child", &root);
   Transform& grandchild = Make("grandchild", &child);
   grandchild.SetLocalPosition({0, 0, 1});
-  EXPECT_TRUE(Near(grandchild.position(), {0, 0, 1}));  // caches the world matrices
+  EXPECT_TRUE(NearPoint(grandchild.position(), {0, 0, 1}));  // caches the world matrices
   const auto version = grandchild.worldVersion();
 
   root.SetPosition({10, 0, 0});
   EXPECT_NE(grandchild.worldVersion(), version);
-  EXPECT_TRUE(Near(grandchild.position(), {10, 0, 1}));
+  EXPECT_TRUE(NearPoint(grandchild.position(), {10, 0, 1}));
   root.SetRotation(Euler({0, 90, 0}));
-  EXPECT_TRUE(Near(grandchild.position(), {11, 0, 0}));
-  EXPECT_TRUE(Near(grandchild.forward(), {1, 0, 0}));
+  EXPECT_TRUE(NearPoint(grandchild.position(), {11, 0, 0}));
+  EXPECT_TRUE(NearPoint(grandchild.forward(), {1, 0, 0}));
   root.SetLocalScale({3, 3, 3});
-  EXPECT_TRUE(Near(grandchild.position(), {13, 0, 0}));
-  EXPECT_TRUE(Near(grandchild.lossyScale(), {3, 3, 3}));
+  EXPECT_TRUE(NearPoint(grandchild.position(), {13, 0, 0}));
+  EXPECT_TRUE(NearPoint(grandchild.lossyScale(), {3, 3, 3}));
 }
 
 TEST_F(TransformTest, ReparentingKeepsWorldPoseOnlyWhenAsked) {
@@ -111,21 +111,21 @@ TEST_F(TransformTest, ReparentingKeepsWorldPoseOnlyWhenAsked) {
   kept.SetRotation(Euler({0, 0, 45}));
   kept.SetParent(&parent);
   EXPECT_EQ(kept.parent(), &parent);
-  EXPECT_TRUE(Near(kept.position(), {1, 2, 3}));
+  EXPECT_TRUE(NearPoint(kept.position(), {1, 2, 3}));
   EXPECT_TRUE(SameRotation(kept.rotation(), Euler({0, 0, 45})));
-  EXPECT_TRUE(Near(kept.lossyScale(), {1, 1, 1}));
-  EXPECT_TRUE(Near(kept.localScale(), {0.5f, 0.5f, 0.5f}));
+  EXPECT_TRUE(NearPoint(kept.lossyScale(), {1, 1, 1}));
+  EXPECT_TRUE(NearPoint(kept.localScale(), {0.5f, 0.5f, 0.5f}));
 
   kept.SetParent(nullptr);
-  EXPECT_TRUE(Near(kept.position(), {1, 2, 3}));
-  EXPECT_TRUE(Near(kept.localPosition(), {1, 2, 3}));
-  EXPECT_TRUE(Near(kept.localScale(), {1, 1, 1}));
+  EXPECT_TRUE(NearPoint(kept.position(), {1, 2, 3}));
+  EXPECT_TRUE(NearPoint(kept.localPosition(), {1, 2, 3}));
+  EXPECT_TRUE(NearPoint(kept.localScale(), {1, 1, 1}));
 
   Transform& moved = Make("moved");
   moved.SetLocalPosition({0, 0, 1});
   moved.SetParent(&parent, false);
-  EXPECT_TRUE(Near(moved.localPosition(), {0, 0, 1}));
-  EXPECT_TRUE(Near(moved.position(), {2, 10, 0}));
+  EXPECT_TRUE(NearPoint(moved.localPosition(), {0, 0, 1}));
+  EXPECT_TRUE(NearPoint(moved.position(), {2, 10, 0}));
 }
 
 TEST_F(TransformTest, ReparentingMovesBetweenChildListsAndRoots) {
@@ -213,16 +213,16 @@ TEST_F(TransformTest, TranslateAndRotateInSelfOrWorldSpace) {
   Transform& t = Make("t");
   t.SetRotation(Euler({0, 90, 0}));
   t.Translate({0, 0, 1});  // own forward is world +x
-  EXPECT_TRUE(Near(t.position(), {1, 0, 0}));
+  EXPECT_TRUE(NearPoint(t.position(), {1, 0, 0}));
   t.Translate({0, 0, 1}, Space::World);
-  EXPECT_TRUE(Near(t.position(), {1, 0, 1}));
+  EXPECT_TRUE(NearPoint(t.position(), {1, 0, 1}));
 
   t.Rotate({90, 0, 0});  // pitch about its own right axis (world -z)
-  EXPECT_TRUE(Near(t.forward(), {0, -1, 0}));
+  EXPECT_TRUE(NearPoint(t.forward(), {0, -1, 0}));
   t.SetRotation(Euler({0, 90, 0}));
   t.Rotate({90, 0, 0}, Space::World);  // about world +x, which is where it looks
-  EXPECT_TRUE(Near(t.forward(), {1, 0, 0}));
-  EXPECT_TRUE(Near(t.up(), {0, 0, 1}));
+  EXPECT_TRUE(NearPoint(t.forward(), {1, 0, 0}));
+  EXPECT_TRUE(NearPoint(t.up(), {0, 0, 1}));
 }
 
 // Euler angles turn z, then x, then y; the axes are left-handed, +z forward.
@@ -240,7 +240,7 @@ class EulerConvention : public ::testing::TestWithParam<EulerCase> {};
 
 TEST_P(EulerConvention, TurnsVectorsAsExpected) {
   const EulerCase& c = GetParam();
-  EXPECT_TRUE(Near(Euler(c.degrees) * c.input, c.expected));
+  EXPECT_TRUE(NearPoint(Euler(c.degrees) * c.input, c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rotation, EulerConvention,
@@ -274,25 +274,24 @@ TEST_P(EulerRoundTrip, EulerAnglesGiveBackTheRotation) {
   EXPECT_TRUE(SameRotation(Euler(angles), q)) << angles.x << ", " << angles.y << ", " << angles.z;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rotation, EulerRoundTrip,
-                         ::testing::Values(Angles{{0, 0, 0}}, Angles{{10, 20, 30}},
-                                           Angles{{-30, 200, 45}}, Angles{{45, -45, 180}},
-                                           Angles{{89, 10, 10}}, Angles{{-89.5f, 0, 300}},
-                                           // Near the lock, where y and z nearly share an axis.
-                                           Angles{{89.8f, 10, 30}}, Angles{{-89.75f, 20, 170}},
-                                           Angles{{89.99f, 200, 90}}, Angles{{90.05f, 0, 0}},
-                                           Angles{{90, 0, 0}}, Angles{{90, 45, 30}},
-                                           Angles{{-90, 30, 60}}, Angles{{270, 10, 10}},
-                                           Angles{{180, 0, 0}}, Angles{{0, 359.99f, 0}},
-                                           Angles{{1e-4f, -1e-4f, -1e-6f}}));
+INSTANTIATE_TEST_SUITE_P(
+    Rotation, EulerRoundTrip,
+    ::testing::Values(Angles{{0, 0, 0}}, Angles{{10, 20, 30}}, Angles{{-30, 200, 45}},
+                      Angles{{45, -45, 180}}, Angles{{89, 10, 10}}, Angles{{-89.5f, 0, 300}},
+                      // NearPoint the lock, where y and z nearly share an axis.
+                      Angles{{89.8f, 10, 30}}, Angles{{-89.75f, 20, 170}},
+                      Angles{{89.99f, 200, 90}}, Angles{{90.05f, 0, 0}}, Angles{{90, 0, 0}},
+                      Angles{{90, 45, 30}}, Angles{{-90, 30, 60}}, Angles{{270, 10, 10}},
+                      Angles{{180, 0, 0}}, Angles{{0, 359.99f, 0}},
+                      Angles{{1e-4f, -1e-4f, -1e-6f}}));
 
 TEST(Rotation, EulerAnglesOfPlainAnglesAreThoseAngles) {
-  EXPECT_TRUE(Near(EulerAngles(Euler({10, 20, 30})), {10, 20, 30}, 1e-3f));
-  EXPECT_TRUE(Near(EulerAngles(Euler({-30, 200, 45})), {330, 200, 45}, 1e-3f));
-  EXPECT_TRUE(Near(EulerAngles(Euler({0, -90, 0})), {0, 270, 0}, 1e-3f));
+  EXPECT_TRUE(NearPoint(EulerAngles(Euler({10, 20, 30})), {10, 20, 30}, 1e-3f));
+  EXPECT_TRUE(NearPoint(EulerAngles(Euler({-30, 200, 45})), {330, 200, 45}, 1e-3f));
+  EXPECT_TRUE(NearPoint(EulerAngles(Euler({0, -90, 0})), {0, 270, 0}, 1e-3f));
   // At the lock the turn about the shared axis goes into y.
-  EXPECT_TRUE(Near(EulerAngles(Euler({90, 30, 0})), {90, 30, 0}, 1e-3f));
-  EXPECT_TRUE(Near(EulerAngles(Euler({-90, 30, 40})), {270, 70, 0}, 1e-3f));
+  EXPECT_TRUE(NearPoint(EulerAngles(Euler({90, 30, 0})), {90, 30, 0}, 1e-3f));
+  EXPECT_TRUE(NearPoint(EulerAngles(Euler({-90, 30, 40})), {270, 70, 0}, 1e-3f));
 }
 
 TEST(Rotation, LookRotationTurnsForwardAndKeepsUpNear) {
@@ -302,7 +301,7 @@ TEST(Rotation, LookRotationTurnsForwardAndKeepsUpNear) {
 
   const glm::vec3 dir = glm::normalize(glm::vec3(1, 2, 3));
   const glm::quat q = LookRotation(dir, {0, 1, 0});
-  EXPECT_TRUE(Near(q * glm::vec3(0, 0, 1), dir));
+  EXPECT_TRUE(NearPoint(q * glm::vec3(0, 0, 1), dir));
   const glm::vec3 up = q * glm::vec3(0, 1, 0);
   EXPECT_NEAR(glm::dot(up, dir), 0.0f, kEps);
   EXPECT_GT(up.y, 0.0f);
@@ -314,7 +313,7 @@ TEST(Rotation, LookRotationDegenerateInputsStillGiveRotations) {
   for (const glm::vec3& forward : {glm::vec3(0, 1, 0), glm::vec3(0, -3, 0)}) {
     const glm::quat q = LookRotation(forward);  // up parallel to forward
     EXPECT_NEAR(glm::length(q), 1.0f, kEps);
-    EXPECT_TRUE(Near(q * glm::vec3(0, 0, 1), glm::normalize(forward)));
+    EXPECT_TRUE(NearPoint(q * glm::vec3(0, 0, 1), glm::normalize(forward)));
   }
 }
 
@@ -324,10 +323,10 @@ TEST_F(TransformTest, LookAtTurnsForwardToTarget) {
   Transform& eye = Make("eye", &parent);
   eye.SetPosition({1, 1, 1});
   eye.LookAt({1, 1, 5});
-  EXPECT_TRUE(Near(eye.forward(), {0, 0, 1}));
-  EXPECT_TRUE(Near(eye.up(), {0, 1, 0}));
+  EXPECT_TRUE(NearPoint(eye.forward(), {0, 0, 1}));
+  EXPECT_TRUE(NearPoint(eye.up(), {0, 1, 0}));
   eye.LookAt({1, 1, 1});  // its own position: no change
-  EXPECT_TRUE(Near(eye.forward(), {0, 0, 1}));
+  EXPECT_TRUE(NearPoint(eye.forward(), {0, 0, 1}));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ class Flare : public Beacon {
 class Plain : public Component {};
 
 template <class T>
-std::vector<std::string> Labels(const std::vector<T*>& found) {
+std::vector<std::string> TypeLabels(const std::vector<T*>& found) {
   std::vector<std::string> out;
   for (const T* f : found)
     out.push_back(f->label);
@@ -45,7 +45,7 @@ template <class T>
 std::vector<std::string> Found(const World& world, bool includeInactive = false) {
   std::vector<T*> found;
   world.FindObjectsByType(found, includeInactive);
-  return Labels(found);
+  return TypeLabels(found);
 }
 
 // What a walk of the scenes with a cast on every component finds: the order the lookups keep.
@@ -82,7 +82,7 @@ TEST(TypeLookup, BaseTypesAndSideClassesFindDerivedComponentsInOrder) {
   EXPECT_EQ(std::as_const(*a.components()[2]).As<Beacon>(), nullptr);
   std::vector<Marker*> onA;
   a.GetComponents(onA);
-  EXPECT_THAT(Labels(onA), ElementsAre("a.flare", "a.marker"));
+  EXPECT_THAT(TypeLabels(onA), ElementsAre("a.flare", "a.marker"));
 
   EXPECT_THAT(Found<Marker>(world),
               ElementsAre("a.flare", "a.marker", "b.beacon", "b.child.marker"));
@@ -331,9 +331,9 @@ TEST(TypeLookup, RandomEditsKeepEveryLookupEqualToAWalk) {
       return true;
     });
     for (const bool inactive : {false, true}) {
-      ASSERT_EQ(Found<Marker>(world, inactive), Labels(Walked<Marker>(world, inactive)))
+      ASSERT_EQ(Found<Marker>(world, inactive), TypeLabels(Walked<Marker>(world, inactive)))
           << "step " << step;
-      ASSERT_EQ(Found<Beacon>(world, inactive), Labels(Walked<Beacon>(world, inactive)))
+      ASSERT_EQ(Found<Beacon>(world, inactive), TypeLabels(Walked<Beacon>(world, inactive)))
           << "step " << step;
       const auto flares = Walked<Flare>(world, inactive);
       ASSERT_EQ(world.FindFirstObjectByType<Flare>(inactive),

@@ -240,7 +240,7 @@ TEST_F(UiPointer, FingersPressIndependently) {
   EXPECT_EQ(clicks, 1);
 }
 
-InputEvent FingerEvent(InputEventKind kind, glm::vec2 position) {
+InputEvent PointerFingerEvent(InputEventKind kind, glm::vec2 position) {
   InputEvent event;
   event.kind = kind;
   event.position = position;
@@ -253,14 +253,14 @@ TEST_F(UiPointer, InputFingersClickButtonsAndKnowWhenTheyAreOverUi) {
   std::vector<bool> overGui;
   input.OnFingerDown.Add([&](const Finger& f) { overGui.push_back(f.isOverGui); });
 
-  input.Enqueue(FingerEvent(InputEventKind::FingerDown, kInside));
+  input.Enqueue(PointerFingerEvent(InputEventKind::FingerDown, kInside));
   world.Step(0.016f);
-  input.Enqueue(FingerEvent(InputEventKind::FingerUp, kInside));
+  input.Enqueue(PointerFingerEvent(InputEventKind::FingerUp, kInside));
   world.Step(0.016f);
   EXPECT_EQ(clicks, 1);
 
-  input.Enqueue(FingerEvent(InputEventKind::FingerDown, kOutside));
-  input.Enqueue(FingerEvent(InputEventKind::FingerUp, kOutside));
+  input.Enqueue(PointerFingerEvent(InputEventKind::FingerDown, kOutside));
+  input.Enqueue(PointerFingerEvent(InputEventKind::FingerUp, kOutside));
   world.Step(0.016f);
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(overGui, (std::vector<bool>{true, false}));

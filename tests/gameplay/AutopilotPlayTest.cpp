@@ -29,6 +29,7 @@
 #include "gameplay/autopilot/Autopilot.h"
 #include "gameplay/autopilot/TrackSurvey.h"
 #include "gameplay/nails/NailUpgradeManager.h"
+#include "tests/support/Frame.h"
 #include "tests/support/MainSceneManagers.h"
 
 using Core::Managers::ActionManager;
@@ -37,10 +38,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 // Far more than any shipped level takes (under a minute): a run that never ends fails instead.
-constexpr int kFrameCap = 60 * 90;
-const fs::path kRepo = fs::path(FINGERFIRE_SOURCE_DIR);
+constexpr int kAutopilotFrameCap = 60 * 90;
+const fs::path kAutopilotRepo = fs::path(FINGERFIRE_SOURCE_DIR);
 
 // This library's tests link the game without its motion helpers (spinning coins, swinging
 // hazards): their components are dropped from the copied templates so the levels still load.
@@ -95,9 +96,9 @@ class AutopilotPlayTest : public ::testing::Test {
            ("ff_autopilot_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
-    fs::copy(kRepo / "content", root, fs::copy_options::recursive);
+    fs::copy(kAutopilotRepo / "content", root, fs::copy_options::recursive);
     StripUnknownComponents(root / "templates");
-    fs::copy_file(kRepo / "tests/gameplay/fixtures/small_level.json",
+    fs::copy_file(kAutopilotRepo / "tests/gameplay/fixtures/small_level.json",
                   root / "templates/levels/small_level.json");
     std::ofstream(root / "levels/small.json")
         << R"({ "type": "LevelData", "levelTemplate": "templates/levels/small_level.json" })";
@@ -127,7 +128,7 @@ class AutopilotPlayTest : public ::testing::Test {
     hub->AddListenerToAction("OnGameLost",
                              ActionManager::Callback<>([result] { *result = "lost"; }));
     engine::SceneObject* player = world.FindObject("Player");
-    for (int i = 0; i < kFrameCap && result->empty(); ++i) {
+    for (int i = 0; i < kAutopilotFrameCap && result->empty(); ++i) {
       world.Step(kFrame);
       if (xs != nullptr && player != nullptr) xs->push_back(player->transform().position().x);
     }
@@ -190,7 +191,7 @@ TEST_F(AutopilotPlayTest, TheTrackMappedOnceSeesWhatAFreshLookSeesAsTheLevelChan
   hub->AddListenerToAction("OnGameLost", ActionManager::Callback<>([&over] { over = true; }));
   bool started = false;
   int checks = 0;
-  for (int i = 0; i < kFrameCap && !over; ++i) {
+  for (int i = 0; i < kAutopilotFrameCap && !over; ++i) {
     world.Step(kFrame);
     started = started || CoreManager::Instance()->IsGameStarted();
     if (!started || i % 5 != 0) continue;

@@ -22,13 +22,14 @@
 #include "gameplay/level/LevelTypes.h"
 #include "gameplay/nails/FingerNail.h"
 #include "gameplay/nails/NailTypes.h"
+#include "tests/support/Frame.h"
 
 namespace {
 
 using Core::Managers::ActionManager;
 using Core::Managers::CoreManager;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 const glm::vec4 kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1};
 
 class BalloonPopsTest : public ::testing::Test {

@@ -12,13 +12,14 @@
 #include "gameplay/level/NoTemplateActionManager.h"
 #include "gameplay/nails/NailVisualController.h"
 #include "gameplay/player/PlayerAnimationController.h"
+#include "tests/support/Frame.h"
 
 namespace {
 
 using Type = BallonUpgrade::BallonUpgradeType;
 using Upgrade = NailUpgradeManager::NailUpgrades;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 class BalloonUpgradeTest : public ::testing::Test {
  protected:

@@ -16,7 +16,7 @@ namespace {
 
 using Upgrade = NailUpgradeManager::NailUpgrades;
 
-constexpr float kFrame = 0.02f;
+constexpr float kDoorFrame = 0.02f;
 const glm::vec4 kGood{0, 1, 0, 1}, kGoodEmission{0, 0.5f, 0, 1}, kGoodSprite{0, 0.8f, 0, 1};
 const glm::vec4 kBad{1, 0, 0, 1}, kBadEmission{0.5f, 0, 0, 1}, kBadSprite{0.8f, 0, 0, 1};
 
@@ -67,11 +67,11 @@ class DoorScriptTest : public ::testing::Test {
 
   void PassThrough(const DoorScript& gate) {
     upgrades->transform().SetPosition(gate.transform().position());
-    world.Step(kFrame);
+    world.Step(kDoorFrame);
   }
   void Run(float seconds) {
-    for (float t = 0; t < seconds; t += kFrame)
-      world.Step(kFrame);
+    for (float t = 0; t < seconds; t += kDoorFrame)
+      world.Step(kDoorFrame);
   }
 
   engine::World world;
@@ -95,7 +95,7 @@ TEST_F(DoorScriptTest, GateShowsItsStatisticAmountAndGoodOrBadColours) {
   float x = 0;
   for (const Case& c : cases)
     gates.push_back(&Gate(c.name, {x += 10, 0, 0}, c.type, c.amount));
-  world.Step(kFrame);
+  world.Step(kDoorFrame);
 
   for (std::size_t i = 0; i < gates.size(); ++i) {
     const Case& c = cases[i];
@@ -117,7 +117,7 @@ TEST_F(DoorScriptTest, TakingAGateRemovesItsNeighbourButNotAGateFurtherAway) {
   engine::Ref<engine::SceneObject> takenObject = &taken.sceneObject();
   engine::Ref<engine::SceneObject> neighbourObject = &neighbour.sceneObject();
   engine::Ref<engine::SceneObject> farObject = &far.sceneObject();
-  world.Step(kFrame);
+  world.Step(kDoorFrame);
 
   PassThrough(taken);
   EXPECT_EQ(upgrades->damageLevel, 3);
@@ -140,10 +140,10 @@ TEST_F(DoorScriptTest, NeighbourReachRunsBetweenGatePositionsNotToTheOtherGatesS
   DoorScript& taken = Gate("taken", {0, 0, 0}, Upgrade::damage, 2, size, centre);
   DoorScript& neighbour = Gate("neighbour", {2.5f, 0, 0}, Upgrade::range, 5, size, centre);
   DoorScript& far = Gate("far", {-4, 0, 0}, Upgrade::fireRate, 3, size, centre);
-  world.Step(kFrame);
+  world.Step(kDoorFrame);
 
   upgrades->transform().SetPosition({-0.5f, 0.5f, 0});
-  world.Step(kFrame);
+  world.Step(kDoorFrame);
   EXPECT_EQ(upgrades->damageLevel, 3);
   EXPECT_FALSE(taken.GetComponent<engine::Collider>()->enabled());
   EXPECT_FALSE(neighbour.GetComponent<engine::Collider>()->enabled()) << "2.5 apart: removed";
@@ -168,10 +168,10 @@ TEST_F(DoorScriptTest, HandTouchingBothGatesOfAPairTakesTheOneWhoseCentreIsNeare
     DoorScript& right = Gate("right", {1.15f, 0, 0}, Upgrade::range, 5, size);
     upgrades->OnNewLevelLoaded();
     upgrades->transform().SetPosition({0, 0, -10});
-    world.Step(kFrame);
+    world.Step(kDoorFrame);
 
     upgrades->transform().SetPosition({c.handX, 0, 0});
-    world.Step(kFrame);
+    world.Step(kDoorFrame);
     const bool tookRight = std::string(c.taken) == "right";
     EXPECT_EQ(upgrades->damageLevel, tookRight ? 1 : 3);
     EXPECT_EQ(upgrades->rangeLevel, tookRight ? 6 : 1);
@@ -188,7 +188,7 @@ TEST_F(DoorScriptTest, OnlyThePlayerTakesAGate) {
   stranger.AddComponentWith<engine::Rigidbody>([](engine::Rigidbody& b) { b.isKinematic = true; });
   stranger.AddComponent<engine::BoxCollider>();
   stranger.AddComponent<NailUpgradeManager>();
-  world.Step(kFrame);
+  world.Step(kDoorFrame);
 
   stranger.transform().SetPosition({0, 0, 0});
   Run(0.6f);
@@ -206,7 +206,7 @@ TEST_F(DoorScriptTest, GoodGateFlashesAndABadGateRightAfterDoesNotReplaceTheFlas
   });
   DoorScript& good = Gate("good", {0, 0, 0}, Upgrade::damage, 1);
   DoorScript& bad = Gate("bad", {0, 0, 10}, Upgrade::range, -2);
-  world.Step(kFrame);
+  world.Step(kDoorFrame);
 
   PassThrough(good);
   Run(0.3f);

@@ -6,12 +6,13 @@
 #include "core/ActionManager.h"
 #include "gameplay/level/GoodBadFeedbackGiver.h"
 #include "gameplay/level/NoTemplateActionManager.h"
+#include "tests/support/Frame.h"
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-const glm::vec4 kGood{0, 1, 0, 0.8f};
-const glm::vec4 kBad{1, 0, 0, 0.6f};
+using testsupport::kFrame;
+const glm::vec4 kFeedbackGood{0, 1, 0, 0.8f};
+const glm::vec4 kFeedbackBad{1, 0, 0, 0.6f};
 
 class FeedbackTest : public ::testing::Test {
  protected:
@@ -25,8 +26,8 @@ class FeedbackTest : public ::testing::Test {
         [&](GoodBadFeedbackGiver& g) {
           g.feedBackImage = image;
           g.loopAmount = loops;
-          g.goodColor = kGood;
-          g.badColor = kBad;
+          g.goodColor = kFeedbackGood;
+          g.badColor = kFeedbackBad;
           g.fadeToAmount = 0.2f;
         });
     world.Step(kFrame);
@@ -48,15 +49,15 @@ TEST_F(FeedbackTest, AFlashInProgressDropsEveryOtherEventUntilItReArmsOnRealTime
   GoodBadFeedbackGiver& giver = Giver(2);
   world.time().SetTimeScale(0.5f);  // the fade slows down; the re-arming does not
   feedback->GoodThingHappened.Raise();
-  EXPECT_EQ(Rgb(), glm::vec3(kGood));
+  EXPECT_EQ(Rgb(), glm::vec3(kFeedbackGood));
   Run(0.3f);
   feedback->BadThingHappened.Raise();
-  EXPECT_EQ(Rgb(), glm::vec3(kGood));
+  EXPECT_EQ(Rgb(), glm::vec3(kFeedbackGood));
   EXPECT_FALSE(giver.canPlayFeedBack);
   Run(0.75f);  // 1.05 s of real time since the good flash: fadeTime x loopAmount has passed
   EXPECT_TRUE(giver.canPlayFeedBack);
   feedback->BadThingHappened.Raise();
-  EXPECT_EQ(image->color, kBad);
+  EXPECT_EQ(image->color, kFeedbackBad);
 }
 
 TEST_F(FeedbackTest, TheFadeSwingsBackAndForthLoopAmountTimes) {
@@ -65,7 +66,7 @@ TEST_F(FeedbackTest, TheFadeSwingsBackAndForthLoopAmountTimes) {
     float endAlpha;
   };
   // An even count comes back to the colour's own alpha; an odd one stays at fadeToAmount.
-  for (const Case& c : {Case{2, kGood.a}, Case{3, 0.2f}}) {
+  for (const Case& c : {Case{2, kFeedbackGood.a}, Case{3, 0.2f}}) {
     SCOPED_TRACE(c.loops);
     Giver(c.loops);
     feedback->GoodThingHappened.Raise();

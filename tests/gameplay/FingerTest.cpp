@@ -32,7 +32,7 @@ using engine::LogLevel;
 
 namespace {
 
-constexpr float kFrame = 0.02f;
+constexpr float kFingerFrame = 0.02f;
 
 class FingerTest : public ::testing::Test {
  protected:
@@ -59,15 +59,15 @@ class FingerTest : public ::testing::Test {
         [this](engine::Animator& a) { a.controller = &controller; });
     hand = player->AddComponentWith<PlayerAnimationController>(
         [this](PlayerAnimationController& h) { h.shootHandAnimator = animator; });
-    world.Step(kFrame);
+    world.Step(kFingerFrame);
   }
 
   std::vector<float> Weights() const {
     return {animator->GetLayerWeight(1), animator->GetLayerWeight(2), animator->GetLayerWeight(3)};
   }
   void Run(float seconds) {
-    for (float t = 0.0f; t < seconds - 1e-4f; t += kFrame)
-      world.Step(kFrame);
+    for (float t = 0.0f; t < seconds - 1e-4f; t += kFingerFrame)
+      world.Step(kFingerFrame);
   }
 
   engine::AnimatorController controller;
@@ -172,7 +172,7 @@ TEST_F(FingerTest, AnAdderOpensOneFingerForThePlayerOnlyAndShrinksAway) {
 TEST_F(FingerTest, TheHandsAnimationEventCountsAFingerOnTheAncestorShooter) {
   RegisterPlayerTypes(engine::Registry::Get());
   auto* trigger = animator->sceneObject().AddComponent<FingerOpenKeyEventTrigger>();
-  world.Step(kFrame);
+  world.Step(kFingerFrame);
   engine::AnimationEvent event;
   event.function = "StartShootingFromOtherFinger";
   EXPECT_EQ(engine::AnimationEventTable::Get().Deliver(trigger->sceneObject(), event), 1);

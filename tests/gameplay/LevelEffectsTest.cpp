@@ -24,13 +24,14 @@
 #include "gameplay/level/NoTemplateActionManager.h"
 #include "gameplay/nails/NailLevelsReadout.h"
 #include "gameplay/nails/NailTypes.h"
+#include "tests/support/Frame.h"
 
 namespace {
 
 using Core::Managers::ActionManager;
 using Core::Managers::CoreManager;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 class LevelEffectsTest : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include "gameplay/level/Obstacle.h"
 #include "gameplay/level/WinTrigger.h"
 #include "gameplay/player/PlayerStateController.h"
+#include "tests/support/Frame.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using Core::Managers::ActionManager;
 using Core::Managers::CoreManager;
 using State = PlayerStateController::PlayerState;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 class LevelEndTest : public ::testing::Test {
  protected:

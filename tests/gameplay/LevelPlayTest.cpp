@@ -35,6 +35,7 @@
 #include "gameplay/player/NailShooter.h"
 #include "gameplay/player/PlayerMovement.h"
 #include "gameplay/player/PlayerStateController.h"
+#include "tests/support/Frame.h"
 
 using Core::Managers::ActionManager;
 using Core::Managers::CoreManager;
@@ -44,7 +45,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 // Far more frames than the level takes (about 13 s): a loop that never ends fails instead.
 constexpr int kFrameCap = 60 * 40;
 constexpr glm::vec2 kTouch{270.0f, 300.0f};

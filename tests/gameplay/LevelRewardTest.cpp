@@ -19,6 +19,7 @@
 #include "engine/ui/WorldText.h"
 #include "gameplay/level/LevelEndBlock.h"
 #include "gameplay/level/LevelEndMultiplier.h"
+#include "tests/support/Frame.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -26,7 +27,7 @@ namespace {
 using Core::Managers::ActionManager;
 using Core::Managers::CoreManager;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 class LevelRewardTest : public ::testing::Test {
  protected:

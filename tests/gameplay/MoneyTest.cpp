@@ -13,13 +13,14 @@
 #include "engine/physics/BoxCollider.h"
 #include "gameplay/level/MoneyFlowController.h"
 #include "gameplay/level/MoneyObject.h"
+#include "tests/support/Frame.h"
 
 namespace {
 
 using Core::Managers::ActionManager;
 using Core::Managers::CoreManager;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 class MoneyTest : public ::testing::Test {
  protected:

@@ -19,7 +19,7 @@ namespace {
 using Upgrade = NailUpgradeManager::NailUpgrades;
 
 // A power of two, so that flight timers add up exactly and the strict range check is testable.
-constexpr float kFrame = 0.125f;
+constexpr float kNailFrame = 0.125f;
 
 class NailProjectileTest : public ::testing::Test {
  protected:
@@ -44,7 +44,7 @@ class NailProjectileTest : public ::testing::Test {
       o.AddComponentWith<FingerNail>([&](FingerNail& n) { n.nailTypes = variants; });
       return &o;
     };
-    world.Step(kFrame);
+    world.Step(kNailFrame);
   }
 
   // Spawns a nail on the finger as the shooter does and takes the current levels and look.
@@ -78,13 +78,13 @@ TEST_F(NailProjectileTest, NailReturnsInTheFirstFrameItHasFlownLongerThanItsRang
     FingerNail& nail = SpawnNail();
     nail.GetShooted();
     for (int frame = 1; frame < c.framesInFlight; ++frame) {
-      world.Step(kFrame);
+      world.Step(kNailFrame);
       ASSERT_TRUE(nail.isShooted) << "returned early, in frame " << frame;
     }
     // Along world +z only, at 10 units a second (the pool resets the position once it parks it).
-    EXPECT_FLOAT_EQ(nail.transform().position().z, 10.0f * kFrame * (c.framesInFlight - 1));
+    EXPECT_FLOAT_EQ(nail.transform().position().z, 10.0f * kNailFrame * (c.framesInFlight - 1));
     EXPECT_FLOAT_EQ(nail.transform().position().x, 1.0f);
-    world.Step(kFrame);
+    world.Step(kNailFrame);
     EXPECT_FALSE(nail.sceneObject().activeSelf());
     EXPECT_EQ(pool().LiveCount(nailTemplate), 0);
   }
@@ -98,7 +98,7 @@ TEST_F(NailProjectileTest, FiringDetachesTheNailAndTurnsOnItsCollider) {
   EXPECT_EQ(nail.transform().parent(), nullptr);
   EXPECT_EQ(nail.transform().position(), glm::vec3(1, 0, 0));
   finger->transform().SetPosition({5, 0, 0});  // the hand steers away
-  world.Step(kFrame);
+  world.Step(kNailFrame);
   EXPECT_FLOAT_EQ(nail.transform().position().x, 1.0f);
 }
 
@@ -115,7 +115,7 @@ TEST_F(NailProjectileTest, GrowAfterFiringWaitsRealTimeNotGameTime) {
 TEST_F(NailProjectileTest, StuckNailGoesBackAndComesOutOfThePoolFresh) {
   FingerNail& nail = SpawnNail();
   nail.GetShooted();
-  world.Step(kFrame);
+  world.Step(kNailFrame);
   nail.GetStuck();
   EXPECT_FALSE(nail.isShooted);
   EXPECT_FALSE(nail.coll->enabled());
@@ -127,7 +127,7 @@ TEST_F(NailProjectileTest, StuckNailGoesBackAndComesOutOfThePoolFresh) {
   EXPECT_FALSE(again.coll->enabled());
   EXPECT_EQ(again.aliveTimer, 0.0f);
   for (int i = 0; i < 8; ++i)
-    world.Step(kFrame);
+    world.Step(kNailFrame);
   EXPECT_EQ(again.transform().position(), glm::vec3(1, 0, 0)) << "an unfired nail must not fly";
   EXPECT_EQ(again.transform().localScale(), glm::vec3(1.0f))
       << "the first flight's pending grow must not reach the reused nail";
@@ -206,7 +206,7 @@ TEST_F(NailProjectileTest, CosmeticRefreshFadesBothOverlaysInTogether) {
       [](engine::ParticleSystem& p) { p.playOnAwake = false; });
   FingerNail& cosmetic = *nailTemplate.factory(world)->GetComponent<FingerNail>();
   cosmetic.upgradeParticle = particle;
-  world.Step(kFrame);
+  world.Step(kNailFrame);
 
   looks->currentNailVisual.layer1 = &one;
   looks->currentNailVisual.layer2 = &two;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr float kFrame = 0.05f;
+constexpr float kStylerFrame = 0.05f;
 
 class NailStylerTest : public ::testing::Test {
  protected:
@@ -23,12 +23,12 @@ class NailStylerTest : public ::testing::Test {
       s.localMovePos = movePos;
       s.moveTime = 1.0f;
     });
-    world.Step(kFrame);
+    world.Step(kStylerFrame);
     return *styler;
   }
   void Run(float seconds) {
-    for (float t = 0; t < seconds - 1e-4f; t += kFrame)
-      world.Step(kFrame);
+    for (float t = 0; t < seconds - 1e-4f; t += kStylerFrame)
+      world.Step(kStylerFrame);
   }
 
   engine::World world;

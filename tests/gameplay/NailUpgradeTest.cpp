@@ -10,13 +10,14 @@
 #include "engine/fx/ParticleSystem.h"
 #include "engine/scene/World.h"
 #include "gameplay/level/NoTemplateActionManager.h"
+#include "tests/support/Frame.h"
 
 namespace {
 
 using Core::Managers::ActionManager;
 using Upgrade = NailUpgradeManager::NailUpgrades;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 struct FeedbackRecorder : engine::Component {
   std::vector<std::string> heard;

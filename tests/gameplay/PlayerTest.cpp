@@ -32,6 +32,7 @@
 #include "gameplay/player/PlayerMovement.h"
 #include "gameplay/player/PlayerStateController.h"
 #include "gameplay/player/PlayerTypes.h"
+#include "tests/support/Frame.h"
 
 using Core::Managers::ActionManager;
 using Core::Managers::CoreManager;
@@ -39,7 +40,7 @@ using PlayerState = PlayerStateController::PlayerState;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 // Keeps each announced phase together with the phase the controller held at that moment.
 struct PhaseRecorder : engine::Component {

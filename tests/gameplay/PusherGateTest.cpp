@@ -15,13 +15,14 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/pool/ObjectPool.h"
 #include "gameplay/nails/FingerNail.h"
+#include "tests/support/Frame.h"
 
 namespace {
 
 using Core::Managers::ActionManager;
 using Core::Managers::CoreManager;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 constexpr float kSink = 3.0f;
 
 class PusherGateTest : public ::testing::Test {

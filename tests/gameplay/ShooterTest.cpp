@@ -29,7 +29,7 @@ using Core::Managers::CoreManager;
 namespace {
 
 // Steps that divide the design's timings closely, so a frame of slack is a small number.
-constexpr float kFrame = 0.005f;
+constexpr float kShooterFrame = 0.005f;
 
 class ShooterTest : public ::testing::Test {
  protected:
@@ -56,7 +56,7 @@ class ShooterTest : public ::testing::Test {
       s.fingerScale = 1.0f;
       s.shootHand = hand;
     });
-    world.Step(kFrame);  // Start: handlers join
+    world.Step(kShooterFrame);  // Start: handlers join
   }
 
   // The nails now growing on tip i (children of the spawn point).
@@ -70,7 +70,7 @@ class ShooterTest : public ::testing::Test {
   float StepUntil(F done, float limit = 3.0f) {
     const float end = world.time().time() + limit;
     while (!done() && world.time().time() < end)
-      world.Step(kFrame);
+      world.Step(kShooterFrame);
     return world.time().time();
   }
 
@@ -100,16 +100,16 @@ TEST_F(ShooterTest, VolleyTimingFollowsTheFireRateLevel) {
     core->StartGame();
 
     const float spawned = StepUntil([&] { return Growing(0) == 1; });
-    EXPECT_NEAR(spawned - start, 0.2f, 2 * kFrame) << "the first wait is fixed";
+    EXPECT_NEAR(spawned - start, 0.2f, 2 * kShooterFrame) << "the first wait is fixed";
     FingerNail* first = NailOn(0);
     ASSERT_NE(first, nullptr);
 
     // Grown to fingerScale after nailGrowTime × m.
     StepUntil([&] { return first->transform().localScale().x >= 1.0f; });
-    EXPECT_NEAR(world.time().time() - spawned, 0.2f * c.multiplier, 2 * kFrame);
+    EXPECT_NEAR(world.time().time() - spawned, 0.2f * c.multiplier, 2 * kShooterFrame);
 
     const float fired = StepUntil([&] { return first->isShooted; });
-    EXPECT_NEAR(fired - spawned, 0.5f * c.multiplier, 3 * kFrame);
+    EXPECT_NEAR(fired - spawned, 0.5f * c.multiplier, 3 * kShooterFrame);
     EXPECT_EQ(Growing(0), 1) << "the next volley spawns in the frame of the firing";
     EXPECT_NE(NailOn(0), first);
 
@@ -123,7 +123,7 @@ TEST_F(ShooterTest, VolleyTimingFollowsTheFireRateLevel) {
     });
     EXPECT_LT(deepest, -0.2f);
     EXPECT_GE(deepest, -1.0f);
-    EXPECT_NEAR(world.time().time() - fired, 0.1f * c.multiplier, 2 * kFrame);
+    EXPECT_NEAR(world.time().time() - fired, 0.1f * c.multiplier, 2 * kShooterFrame);
 
     core->LostGame();
     StepUntil([&] { return Growing(0) == 0; });
@@ -137,11 +137,11 @@ TEST_F(ShooterTest, FireRateGainedDuringAVolleyTimesTheNextOne) {
   FingerNail* first = NailOn(0);
   const float spawned = world.time().time();
   StepUntil([&] { return first->isShooted; });
-  EXPECT_NEAR(world.time().time() - spawned, 0.5f, 3 * kFrame);
+  EXPECT_NEAR(world.time().time() - spawned, 0.5f, 3 * kShooterFrame);
   FingerNail* second = NailOn(0);
   const float secondSpawned = world.time().time();
   StepUntil([&] { return second->isShooted; });
-  EXPECT_NEAR(world.time().time() - secondSpawned, 0.5f * 0.81f, 3 * kFrame);
+  EXPECT_NEAR(world.time().time() - secondSpawned, 0.5f * 0.81f, 3 * kShooterFrame);
 }
 
 TEST_F(ShooterTest, EachOpenFingerFiresOneNailFromItsOwnTip) {

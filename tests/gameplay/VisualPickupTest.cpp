@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr float kFrame = 0.02f;
+constexpr float kPickupFrame = 0.02f;
 const glm::vec4 kBaseColor{0.9f, 0.8f, 0.7f, 1};
 const glm::vec4 kRed{1, 0, 0, 1}, kBlue{0, 0, 1, 1};
 
@@ -41,7 +41,7 @@ class VisualPickupTest : public ::testing::Test {
       c.cosmeticNails = {cosmetic};
       c.upgradeParticle = particle;
     });
-    world.Step(kFrame);
+    world.Step(kPickupFrame);
   }
 
   FingerNail& MakeCosmeticNail() {
@@ -79,9 +79,9 @@ class VisualPickupTest : public ::testing::Test {
 
   void Touch(const engine::Component& target) {
     looks->transform().SetPosition(target.transform().position());
-    world.Step(kFrame);
+    world.Step(kPickupFrame);
     looks->transform().SetPosition({0, 0, -50});
-    world.Step(kFrame);
+    world.Step(kPickupFrame);
   }
 
   engine::Material& CosmeticMaterial() {
@@ -182,16 +182,16 @@ TEST_F(VisualPickupTest, OnlyThePlayerTakesAPickupAndItIsGoneAfterItsShrink) {
   stranger.AddComponentWith<engine::Rigidbody>([](engine::Rigidbody& b) { b.isKinematic = true; });
   stranger.AddComponent<engine::BoxCollider>();
   stranger.AddComponent<NailVisualController>();
-  world.Step(kFrame);
+  world.Step(kPickupFrame);
   stranger.transform().SetPosition({10, 0, 0});
-  world.Step(kFrame);
+  world.Step(kPickupFrame);
   EXPECT_TRUE(pickup.GetComponent<engine::BoxCollider>()->enabled());
   EXPECT_EQ(looks->currentNailVisual.color, kBaseColor);
 
   Touch(pickup);
   EXPECT_EQ(looks->currentNailVisual.color, glm::vec4(0.0f));
   for (int i = 0; i < 10; ++i)
-    world.Step(kFrame);  // 0.24 s after the touch
+    world.Step(kPickupFrame);  // 0.24 s after the touch
   EXPECT_FALSE(pickupObject);
 }
 
@@ -236,7 +236,7 @@ class CollectibleNailTest : public VisualPickupTest {
 TEST_F(CollectibleNailTest, ShowsTheShapeItGivesAndGivesItToThePlayer) {
   CollectibleNail& pickup = ShapePickup(2);
   engine::Ref<engine::SceneObject> pickupObject = &pickup.sceneObject();
-  world.Step(kFrame);
+  world.Step(kPickupFrame);
   EXPECT_FALSE(pickup.nails[0]->activeSelf());
   EXPECT_FALSE(pickup.nails[1]->activeSelf());
   EXPECT_TRUE(pickup.nails[2]->activeSelf());
@@ -246,14 +246,14 @@ TEST_F(CollectibleNailTest, ShowsTheShapeItGivesAndGivesItToThePlayer) {
   EXPECT_EQ(cosmetic->currentlyActiveNail->name(), "shape2");
   EXPECT_TRUE(cosmetic->currentlyActiveNail->activeSelf());
   for (int i = 0; i < 10; ++i)
-    world.Step(kFrame);
+    world.Step(kPickupFrame);
   EXPECT_FALSE(pickupObject);
 }
 
 TEST_F(CollectibleNailTest, ShapeOutsideItsPreviewsIsRefusedWithAnErrorLine) {
   engine::LogCapture log;
   CollectibleNail& pickup = ShapePickup(5);
-  world.Step(kFrame);
+  world.Step(kPickupFrame);
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 1u);
   for (auto& preview : pickup.nails)
     EXPECT_FALSE(preview->activeSelf());

@@ -54,6 +54,7 @@
 #include "gameplay/player/PlayerAnimationController.h"
 #include "gameplay/player/PlayerMovement.h"
 #include "gameplay/player/PlayerStateController.h"
+#include "tests/support/Frame.h"
 #include "tools/ToolTypes.h"
 #include "triggers/TriggerTypes.h"
 #include "ui/EndUIController.h"
@@ -71,7 +72,7 @@ using engine::LogLevel;
 using Managers::CameraManager;
 using Managers::CameraStatus;
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 // The loading scene waits 4.5 s; a level lost by a hand that never steers ends well within 20 s.
 constexpr int kFrameCap = 60 * 30;
 constexpr glm::vec2 kScreen{540.0f, 960.0f};

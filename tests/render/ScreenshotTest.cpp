@@ -36,12 +36,13 @@
 #include "gameplay/player/PlayerAnimationController.h"
 #include "gameplay/player/PlayerStateController.h"
 #include "tests/render/HiddenWindow.h"
+#include "tests/support/Frame.h"
 #include "tests/support/ScratchFolder.h"
 #include "tools/DebugDraw.h"
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 // A track with one gate pair far ahead and nothing to run into.
 constexpr const char* kLevel = R"({ "name": "Shots", "children": [
@@ -53,7 +54,7 @@ constexpr const char* kLevel = R"({ "name": "Shots", "children": [
    "override": {"DoorScript": {"upgradeType": "damage", "upgradeAmount": -2}}}
 ]})";
 
-struct Image {
+struct ShotImage {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgba;  // top row first
@@ -65,7 +66,8 @@ struct Image {
   }
   /// Pixels of the box (clamped to the image) whose colour differs from `other`'s by more than
   /// `threshold` in some channel.
-  int CountDifferent(const Image& other, glm::ivec2 lo, glm::ivec2 hi, int threshold = 24) const {
+  int CountDifferent(const ShotImage& other, glm::ivec2 lo, glm::ivec2 hi,
+                     int threshold = 24) const {
     int count = 0;
     ForEach(lo, hi, [&](int x, int y) {
       const glm::ivec3 d = glm::abs(At(x, y) - other.At(x, y));
@@ -142,8 +144,8 @@ class ScreenshotTest : public ::testing::Test {
     for (int i = 0; i < frames; ++i)
       world().Step(kFrame);
   }
-  Image Shot() {
-    Image image;
+  ShotImage Shot() {
+    ShotImage image;
     renderer->Draw(world(), 540, 960);
     EXPECT_TRUE(renderer->ReadPixels(image.rgba, image.width, image.height));
     EXPECT_EQ(image.width, 540);
@@ -197,7 +199,7 @@ TEST_F(ScreenshotTest, TheRunningHandAndItsNailsAreDrawnWhereTheCameraSeesThem) 
   auto* hand = world().FindFirstObjectByType<PlayerStateController>();
   ASSERT_NE(hand, nullptr);
 
-  const Image all = Shot();
+  const ShotImage all = Shot();
   // Sky above the track in the top corners: clearly blue, whatever gradient it has.
   for (const glm::ivec2 corner : {glm::ivec2(4, 955), glm::ivec2(535, 955)}) {
     const glm::ivec3 c = all.At(corner.x, corner.y);
@@ -207,7 +209,7 @@ TEST_F(ScreenshotTest, TheRunningHandAndItsNailsAreDrawnWhereTheCameraSeesThem) 
 
   for (FingerNail* nail : nails)
     nail->sceneObject().SetActive(false);
-  const Image noNails = Shot();
+  const ShotImage noNails = Shot();
   for (FingerNail* nail : nails)
     nail->sceneObject().SetActive(true);
   int seen = 0;
@@ -219,7 +221,7 @@ TEST_F(ScreenshotTest, TheRunningHandAndItsNailsAreDrawnWhereTheCameraSeesThem) 
   EXPECT_GE(seen * 2, static_cast<int>(nails.size())) << seen << " of " << nails.size();
 
   hand->sceneObject().SetActive(false);
-  const Image noHand = Shot();
+  const ShotImage noHand = Shot();
   hand->sceneObject().SetActive(true);
   const glm::ivec2 at = OnScreen(hand->transform().position());
   EXPECT_GT(all.CountDifferent(noHand, at - 20, at + 20), 100)
@@ -241,7 +243,7 @@ TEST_F(ScreenshotTest, AGatePairShowsItsLabelsLeftAndRightOfTheTrack) {
     Play(1);
   ASSERT_GE(hand->transform().position().z, gateZ - kLabelDistance - 0.5f) << "the hand stands";
 
-  const Image all = Shot();
+  const ShotImage all = Shot();
   std::vector<engine::WorldText*> labels;
   for (DoorScript* gate : pair) {
     for (const auto& text : {gate->upgradeText, gate->amountText}) {
@@ -251,7 +253,7 @@ TEST_F(ScreenshotTest, AGatePairShowsItsLabelsLeftAndRightOfTheTrack) {
   ASSERT_EQ(labels.size(), 4u) << "each gate has an upgrade and an amount label";
   for (engine::WorldText* label : labels)
     label->SetEnabled(false);
-  const Image noLabels = Shot();
+  const ShotImage noLabels = Shot();
   for (engine::WorldText* label : labels)
     label->SetEnabled(true);
 
@@ -282,7 +284,7 @@ TEST_F(ScreenshotTest, TheHandIsDrawnInSkinAndItsFingersOpenAtEachQuality) {
   engine::Transform* middleTip = hand->transform().Find("Hand/Model/Armature/middle-finger-tip");
   ASSERT_TRUE(model && middleTip);
   Play(90);  // the camera settles behind the running hand
-  const auto skinAround = [](const Image& image, glm::ivec2 at, int half) {
+  const auto skinAround = [](const ShotImage& image, glm::ivec2 at, int half) {
     int count = 0;
     image.ForEach(at - half, at + half, [&](int x, int y) { count += IsSkin(image.At(x, y)); });
     return count;
@@ -293,7 +295,7 @@ TEST_F(ScreenshotTest, TheHandIsDrawnInSkinAndItsFingersOpenAtEachQuality) {
   for (int quality = 0; quality < 3; ++quality) {
     world().settings().qualityLevel = quality;
     Play(1);
-    const Image shot = Shot();
+    const ShotImage shot = Shot();
     closedSkin.push_back(skinAround(shot, OnScreen(model->position()), 90));
     closedTips.push_back(OnScreen(middleTip->position()));
     EXPECT_GT(closedSkin.back(), 1500) << "quality " << quality;
@@ -306,7 +308,7 @@ TEST_F(ScreenshotTest, TheHandIsDrawnInSkinAndItsFingersOpenAtEachQuality) {
     SCOPED_TRACE(testing::Message() << "quality " << quality);
     world().settings().qualityLevel = quality;
     Play(1);
-    const Image shot = Shot();
+    const ShotImage shot = Shot();
     // Open fingers reach up the screen, beyond where the curled one stood.
     const glm::ivec2 tip = OnScreen(middleTip->position());
     EXPECT_GT(tip.y, closedTips[static_cast<std::size_t>(quality)].y + 20);
@@ -326,12 +328,12 @@ TEST_F(ScreenshotTest, DebugShapesAreDrawnWhileEnabledForTheFrameTheyWereMadeIn)
   const glm::vec3 top = camera->ViewportToWorldPoint({0.5f, 0.8f, 2.0f});
 
   debug.Line(foot, top);  // not enabled: nothing recorded
-  const Image plain = Shot();
+  const ShotImage plain = Shot();
   debug.enabled = true;
   debug.color = {1.0f, 0.0f, 1.0f, 1.0f};
   debug.Line(foot, top);
-  const Image drawn = Shot();
-  const Image after = Shot();  // the line was for one frame only
+  const ShotImage drawn = Shot();
+  const ShotImage after = Shot();  // the line was for one frame only
 
   const glm::ivec2 middle = OnScreen((foot + top) * 0.5f);
   EXPECT_GT(drawn.CountDifferent(plain, middle - 3, middle + 3), 0);
@@ -356,7 +358,7 @@ TEST_P(EndPanelScreenshotTest, ThePageDimsTheTrackAndShowsItsButton) {
   ASSERT_NE(core, nullptr);
   (core->*GetParam().end)();
   Play(60);
-  const Image after = Shot();
+  const ShotImage after = Shot();
 
   engine::SceneObject* button = world().FindObject(GetParam().button);
   ASSERT_NE(button, nullptr) << GetParam().button << " is not shown";
@@ -380,7 +382,7 @@ TEST_P(EndPanelScreenshotTest, ThePageDimsTheTrackAndShowsItsButton) {
   engine::SceneObject* dim = world().FindObject("Dim");
   ASSERT_NE(dim, nullptr);
   dim->SetActive(false);
-  const Image undimmed = Shot();
+  const ShotImage undimmed = Shot();
   dim->SetActive(true);
   const glm::vec3 lit = undimmed.Mean({0, 880}, {80, 959});
   const glm::vec3 dimmed = after.Mean({0, 880}, {80, 959});
@@ -413,10 +415,10 @@ class BurstScreenshotTest : public ScreenshotTest, public ::testing::WithParamIn
     glm::vec3 colour{0.0f};
   };
   Change Hide(const std::vector<engine::ParticleSystem*>& systems, glm::ivec2 at, int reach) {
-    const Image with = Shot();
+    const ShotImage with = Shot();
     for (engine::ParticleSystem* system : systems)
       system->SetEnabled(false);
-    const Image without = Shot();
+    const ShotImage without = Shot();
     for (engine::ParticleSystem* system : systems)
       system->SetEnabled(true);
     Change change;
@@ -525,16 +527,16 @@ TEST_F(ScreenshotTest, TheWinPageCountsTheLevelsCoinsUpToTheMultipliedTotal) {
   Play(60);
   EXPECT_EQ(label->text(), "+120");
 
-  const Image with = Shot();
+  const ShotImage with = Shot();
   label->SetEnabled(false);
-  const Image without = Shot();
+  const ShotImage without = Shot();
   label->SetEnabled(true);
   const engine::Rect r = amount->GetComponent<engine::UIRect>()->ScreenRect();
   const glm::ivec2 lo{static_cast<int>(r.min.x), static_cast<int>(r.min.y)};
   const glm::ivec2 hi{static_cast<int>(r.min.x + r.size.x), static_cast<int>(r.min.y + r.size.y)};
   EXPECT_GT(with.CountDifferent(without, lo, hi), 400) << "no coin total drawn";
   // Gold digits: many pixels of the box are warm yellow only with the label.
-  auto gold = [&](const Image& image) {
+  auto gold = [&](const ShotImage& image) {
     int n = 0;
     image.ForEach(lo, hi, [&](int x, int y) {
       const glm::ivec3 c = image.At(x, y);

@@ -34,7 +34,7 @@ using Param = MaterialFloatLerpTrigger::ParameterType;
 
 namespace {
 
-constexpr float kFrame = 0.1f;  // 10 frames per second
+constexpr float kEffectFrame = 0.1f;  // 10 frames per second
 
 class EffectTest : public ::testing::Test {
  protected:
@@ -111,14 +111,14 @@ TEST_F(EffectTest, BlendsStepOncePerFrameFromTheTriggerFrameAndEndOnTheExactTarg
                  << "type " << static_cast<int>(c.type) << " duration " << c.duration);
     SetUp();
     auto* lerp = MakeLerp(c.type, c.duration);
-    world.Step(kFrame);
+    world.Step(kEffectFrame);
     const auto before = material.version();
     lerp->Trigger();
     EXPECT_NEAR(Progress(c.type), c.firstProgress, 1e-5f);
     int writes = material.version() != before ? 1 : 0;
     for (int frame = 0; frame < 20; ++frame) {
       const auto v = material.version();
-      world.Step(kFrame);
+      world.Step(kEffectFrame);
       if (material.version() != v) ++writes;
     }
     // Float sums of the step may land just short of 1 and need one step more.
@@ -131,7 +131,7 @@ TEST_F(EffectTest, BlendsStepOncePerFrameFromTheTriggerFrameAndEndOnTheExactTarg
 
 TEST_F(EffectTest, VectorBlendWritesFourthComponentZeroFromTheFirstStep) {
   auto* lerp = MakeLerp(Param::Vector, 1.0f);
-  world.Step(kFrame);
+  world.Step(kEffectFrame);
   lerp->Trigger();
   EXPECT_EQ(material.GetVector("_Offset").w, 0.0f);
   EXPECT_GT(material.GetVector("_Offset").x, 0.0f);
@@ -143,10 +143,10 @@ TEST_F(EffectTest, UnscaledBlendGoesOnUnderTimeScaleZeroAndScaledOneWaits) {
     SetUp();
     world.time().SetTimeScale(0.0f);
     auto* lerp = MakeLerp(Param::Color, 1.0f, unscaled);
-    world.Step(kFrame);
+    world.Step(kEffectFrame);
     lerp->Trigger();
     for (int frame = 0; frame < 15; ++frame)
-      world.Step(kFrame);
+      world.Step(kEffectFrame);
     EXPECT_EQ(AtTarget(Param::Color), unscaled);
     EXPECT_EQ(Progress(Param::Color), unscaled ? 1.0f : 0.0f);
     world.DestroyNow(lerp->sceneObject());
@@ -155,22 +155,22 @@ TEST_F(EffectTest, UnscaledBlendGoesOnUnderTimeScaleZeroAndScaledOneWaits) {
 
 TEST_F(EffectTest, SecondTriggerDuringABlendRunsAlongsideTheFirst) {
   auto* lerp = MakeLerp(Param::Float, 1.0f);
-  world.Step(kFrame);
+  world.Step(kEffectFrame);
   const std::size_t idle = world.routineCount();
   lerp->Trigger();
   for (int frame = 0; frame < 5; ++frame)
-    world.Step(kFrame);
+    world.Step(kEffectFrame);
   lerp->Trigger();  // starts from the half-way value
   EXPECT_EQ(world.routineCount(), idle + 2);
   for (int frame = 0; frame < 20; ++frame)
-    world.Step(kFrame);
+    world.Step(kEffectFrame);
   EXPECT_EQ(world.routineCount(), idle);
   EXPECT_TRUE(AtTarget(Param::Float));
 }
 
 TEST_F(EffectTest, NamedEventStartsTheBlend) {
   MakeLerp(Param::Float, 1.0f);
-  world.Step(kFrame);
+  world.Step(kEffectFrame);
   hub->OnGameWin.Raise();
   EXPECT_NEAR(Progress(Param::Float), 0.1f, 1e-5f);
 }
@@ -184,10 +184,10 @@ TEST_F(EffectTest, RendererModeChangesOnlyThatRenderersOwnMaterial) {
   auto* lerp = MakeLerp(Param::Float, 0.5f);
   lerp->mode = MaterialFloatLerpTrigger::Mode::MeshRenderer;
   lerp->meshRenderer = renderer;
-  world.Step(kFrame);
+  world.Step(kEffectFrame);
   lerp->Trigger();
   for (int frame = 0; frame < 10; ++frame)
-    world.Step(kFrame);
+    world.Step(kEffectFrame);
   EXPECT_EQ(renderer->material().GetFloat("_Amount"), 3.0f);
   EXPECT_EQ(material.GetFloat("_Amount"), 1.0f);
   EXPECT_EQ(other->material().GetFloat("_Amount"), 1.0f);
@@ -200,7 +200,7 @@ TEST_F(EffectTest, MissingMaterialOrRendererIsReportedAndBlendsNothing) {
     auto* lerp = MakeLerp(Param::Float, 1.0f);
     lerp->globalMaterial = nullptr;
     lerp->mode = mode;
-    world.Step(kFrame);
+    world.Step(kEffectFrame);
     const std::size_t routines = world.routineCount();
     log.Clear();
     lerp->Trigger();
@@ -215,13 +215,13 @@ TEST_F(EffectTest, RendererDestroyedDuringABlendEndsIt) {
   auto* lerp = MakeLerp(Param::Color, 1.0f);
   lerp->mode = MaterialFloatLerpTrigger::Mode::MeshRenderer;
   lerp->meshRenderer = renderer;
-  world.Step(kFrame);
+  world.Step(kEffectFrame);
   const std::size_t idle = world.routineCount();
   lerp->Trigger();
-  world.Step(kFrame);
+  world.Step(kEffectFrame);
   world.Destroy(shape);
-  world.Step(kFrame);
-  world.Step(kFrame);
+  world.Step(kEffectFrame);
+  world.Step(kEffectFrame);
   EXPECT_EQ(world.routineCount(), idle);
 }
 
@@ -253,7 +253,7 @@ class ParticleTriggerTest : public EffectTest {
 TEST_F(ParticleTriggerTest, EmitBurstsEachSystemOnItsOwnObjectPerRaise) {
   ParticleTrigger* trigger = MakeParticles(ParticleTrigger::Mode::Emit, 1);
   EXPECT_EQ(trigger->particles.size(), 2u);
-  world.Step(kFrame);
+  world.Step(kEffectFrame);
   hub->OnLevelChanged.Raise(4);
   hub->OnLevelChanged.Raise(0);
   for (auto* p : systems)
@@ -263,7 +263,7 @@ TEST_F(ParticleTriggerTest, EmitBurstsEachSystemOnItsOwnObjectPerRaise) {
 
 TEST_F(ParticleTriggerTest, PlayStartsEverySystemOfTheEffectChildrenIncluded) {
   ParticleTrigger* trigger = MakeParticles(ParticleTrigger::Mode::Play, 1);
-  world.Step(kFrame);
+  world.Step(kEffectFrame);
   trigger->Trigger();
   for (auto* p : systems) {
     EXPECT_TRUE(p->isPlaying());
@@ -281,13 +281,13 @@ TEST_F(EffectTest, HeightFogKeepsInverseViewProjectionOfItsCameraAndAddsTheDepth
     f.camera = camera;
     f.material = &fog;
   });
-  world.Step(kFrame);
+  world.Step(kEffectFrame);
   EXPECT_EQ(camera->depthTextureMode,
             engine::Camera::kDepthTextureNormals | engine::Camera::kDepthTextureDepth);
   EXPECT_EQ(fog.GetMatrix("_Matrix_Inv_VP"), camera->GetInverseViewProjectionMatrix(true));
 
   rig.transform().SetPosition({0.0f, 5.0f, -3.0f});
-  world.Step(kFrame);
+  world.Step(kEffectFrame);
   EXPECT_EQ(fog.GetMatrix("_Matrix_Inv_VP"), camera->GetInverseViewProjectionMatrix(true));
   EXPECT_NE(fog.GetMatrix("_Matrix_Inv_VP"), glm::mat4(1.0f));
   world.DestroyNow(rig);
@@ -297,7 +297,7 @@ TEST_F(EffectTest, HeightFogWithoutMaterialIsReported) {
   auto& rig = world.CreateObject("Main Camera");
   rig.AddComponent<engine::Camera>();
   rig.AddComponent<Helpers::PostProcessHeightFog>();
-  world.Step(kFrame);
+  world.Step(kEffectFrame);
   EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 

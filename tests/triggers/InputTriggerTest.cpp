@@ -14,6 +14,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/scene/World.h"
 #include "engine/services/RemoteSettings.h"
+#include "tests/support/Frame.h"
 #include "triggers/FingerSimulator.h"
 #include "triggers/KeyEvent.h"
 #include "triggers/TouchEvent.h"
@@ -26,7 +27,7 @@ using Helpers::ScreenAreas;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 // The default screen is 540 pixels wide: the middle line is at x = 270.
 constexpr glm::vec2 kLeft{100.0f, 300.0f};
 constexpr glm::vec2 kRight{400.0f, 300.0f};

@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
+#include "tests/support/Frame.h"
 #include "triggers/DelayedCall.h"
 #include "triggers/MultiCommandPerFrame.h"
 #include "triggers/TimeScaleController.h"
@@ -17,7 +18,7 @@ using Helpers::TimeScaleController;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 class TimingTest : public ::testing::Test {
  protected:

@@ -17,6 +17,7 @@
 #include "engine/fx/FeedbackPlayer.h"
 #include "engine/scene/World.h"
 #include "engine/services/HapticsPlayer.h"
+#include "tests/support/Frame.h"
 #include "triggers/ActionTrigger.h"
 #include "triggers/FeelTrigger.h"
 #include "triggers/HapticTrigger.h"
@@ -32,7 +33,7 @@ using engine::LogLevel;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 // Stands in for the game's good/bad hub: an action source with two events.
 class GoodBadSource : public engine::Component, public Core::Interfaces::IAction {

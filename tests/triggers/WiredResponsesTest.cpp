@@ -15,12 +15,13 @@
 #include "engine/fx/ParticleSystem.h"
 #include "engine/input/InputSystem.h"
 #include "engine/scene/World.h"
+#include "tests/support/Frame.h"
 #include "triggers/TriggerTypes.h"
 #include "ui/UiTypes.h"
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 class WiredResponses : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include "engine/ui/UIText.h"
 #include "engine/ui/UITextLabel.h"
 #include "engine/ui/WorldText.h"
+#include "tests/support/Frame.h"
 #include "ui/Chronometer.h"
 #include "ui/CountDownUI.h"
 #include "ui/LevelText.h"
@@ -28,7 +29,7 @@ using engine::LogLevel;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 TEST(NumberFormat, WritesTheFewestDigitsWithoutSeparatorsOrFixedDecimals) {
   const struct {

@@ -19,6 +19,7 @@
 #include "engine/services/RemoteSettings.h"
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UIText.h"
+#include "tests/support/Frame.h"
 #include "ui/DebugPanelController.h"
 #include "ui/StatsManager.h"
 
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 struct Reporter : engine::Component, Core::Interfaces::IStats {
   std::optional<std::string> text;

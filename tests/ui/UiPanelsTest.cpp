@@ -15,6 +15,7 @@
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UIText.h"
+#include "tests/support/Frame.h"
 #include "ui/EndUIController.h"
 #include "ui/InGameUIController.h"
 #include "ui/LoadingScreen.h"
@@ -32,7 +33,7 @@ using engine::SceneObject;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testsupport::kFrame;
 
 // The main scene of one run: hub, game controller (no auto start), a level manager with two
 // levels (the second flagged for a tutorial), and a canvas whose UI manager holds the four panels.
