@@ -240,6 +240,25 @@ def main():
             row(f"render {quality} frame, median", t["medianMs"], floor["medianMs"], "ms")
             row(f"render {quality} frame, p95", t["p95Ms"], floor["p95Ms"], "ms")
 
+    # The browser build: level 1 autoplayed in headless Chromium, next to a page that only clears
+    # its canvas in the same browser (bench/web_fps.py). Only where the web preset is built.
+    web_page = Path(__file__).resolve().parent.parent / "build" / "web" / "web-page.txt"
+    if not web_page.exists() or not os.path.exists("/usr/bin/chromium"):
+        print("bench: web rows skipped: no web build (bash scripts/web.sh) or no chromium",
+              file=sys.stderr)
+        rows.append(("web rows: skipped, no web build", "-", "-", "-"))
+    else:
+        result = run(["/usr/bin/python3", str(Path(__file__).resolve().parent / "web_fps.py"),
+                      "--json", "--seconds", "2" if args.quick else "5"])
+        if result.returncode != 0:
+            sys.exit(f"bench: the web frame rate failed:\n{result.stderr[-2000:]}")
+        web = json.loads(result.stdout)
+        level, floor = web["level1"], web["floor"]
+        row("web level 1 in headless Chromium, frames per second", level["fps"], floor["fps"],
+            "fps")
+        row("web level 1 in headless Chromium, frame interval p95", level["p95Ms"],
+            floor["p95Ms"], "ms")
+
     # Start-up: the process to the first frame of play beyond the loading scene (headless waits
     # in real time only for a pending fetch, so the loading scene's minimum wait is not in it).
     repeats = 3 if args.quick else 7

@@ -7,11 +7,17 @@ Plays the built page (default: the one build/web/web-page.txt names) from a fres
 (requestAnimationFrame) for the given seconds. The game draws in those frames, so a frame that
 takes longer than the display's 1/60 s shows as a lower rate. `--cores` pins chromium with
 taskset. A level that ends before the count does, or an error on the page, fails the run.
+
+The floor is the same count in the same browser, viewport and cores on a page that only clears
+a full-screen WebGL2 canvas each frame: the most any page reaches there. `--json` prints both as
+one JSON object (bench/table.py's row).
 """
 
 import argparse
+import json
 import os
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
@@ -30,6 +36,25 @@ COUNT_FRAMES = """new Promise(done => {
 })"""
 
 
+FLOOR_PAGE = """<!doctype html>
+<html><head><meta name="viewport" content="width=device-width, initial-scale=1">
+<style>html, body { margin: 0; height: 100%; overflow: hidden; }
+canvas { display: block; width: 100vw; height: 100vh; }</style></head>
+<body><canvas></canvas><script>
+const canvas = document.querySelector('canvas');
+canvas.width = Math.round(innerWidth * devicePixelRatio);
+canvas.height = Math.round(innerHeight * devicePixelRatio);
+const gl = canvas.getContext('webgl2');
+const frame = t => {
+  gl.clearColor(0.5 + 0.5 * Math.sin(t / 500), 0.3, 0.6, 1);
+  gl.clear(gl.COLOR_BUFFER_BIT);
+  requestAnimationFrame(frame);
+};
+requestAnimationFrame(frame);
+</script></body></html>
+"""
+
+
 def percentile(values, share):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
@@ -44,6 +69,7 @@ def main():
     parser.add_argument("--height", type=int, default=browser.VIEWPORT["height"])
     parser.add_argument("--ratio", type=float, default=browser.VIEWPORT["deviceScaleFactor"],
                         help="device pixel ratio")
+    parser.add_argument("--json", action="store_true", help="print the figures as JSON")
     args = parser.parse_args()
     page_path = args.page
     if not page_path:
@@ -65,13 +91,37 @@ def main():
         errors = [line for line in page.tab.console if "uncaught" in line or "[error]" in line]
         if errors:
             sys.exit("the page logged errors:\n" + "\n".join(errors))
+    ours = figures(times)
+
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "floor.html"), "w") as f:
+            f.write(FLOOR_PAGE)
+        floor_page = game.GamePage(folder, "floor.html", cores=args.cores)
+        with floor_page:
+            floor_page.tab.navigate(floor_page.url())
+            floor_page.tab.wait_for(
+                lambda: floor_page.tab.evaluate("document.readyState") == "complete", 30,
+                "the floor page")
+            floor = figures(floor_page.tab.evaluate(COUNT_FRAMES % (args.seconds * 1000),
+                                                    await_promise=True))
+
+    where = "%dx%d at ratio %g%s" % (args.width, args.height, args.ratio,
+                                     ", cores " + args.cores if args.cores else "")
+    if args.json:
+        print(json.dumps({"where": where, "level1": ours, "floor": floor}))
+        return
+    for name, f in (("level 1, autoplayed", ours), ("floor page", floor)):
+        print("%s in headless Chromium, %s: %.1f fps over %.1f s (frame interval median %.1f ms,"
+              " p95 %.1f ms, worst %.1f ms)" % (name, where, f["fps"], f["seconds"],
+                                                 f["medianMs"], f["p95Ms"], f["worstMs"]))
+
+
+def figures(times):
     intervals = [b - a for a, b in zip(times, times[1:])]
     seconds = (times[-1] - times[0]) / 1000
-    print("level 1 in headless Chromium, %dx%d at ratio %g%s: %.1f fps over %.1f s "
-          "(frame interval median %.1f ms, p95 %.1f ms, worst %.1f ms)" % (
-              args.width, args.height, args.ratio,
-              ", cores " + args.cores if args.cores else "", len(intervals) / seconds, seconds,
-              percentile(intervals, 0.5), percentile(intervals, 0.95), max(intervals)))
+    return {"fps": len(intervals) / seconds, "seconds": seconds,
+            "medianMs": percentile(intervals, 0.5), "p95Ms": percentile(intervals, 0.95),
+            "worstMs": max(intervals)}
 
 
 if __name__ == "__main__":
