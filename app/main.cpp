@@ -13,14 +13,18 @@
 #include "app/ScreenshotRun.h"
 #include "app/WindowLoop.h"
 #include "engine/audio/SoundSystem.h"
+#ifndef __EMSCRIPTEN__
 #include "engine/audio/sdl/MixerBackend.h"
+#endif
 #include "engine/core/Log.h"
 #include "engine/window/Window.h"
 
+#ifndef __EMSCRIPTEN__
 namespace {
 // The longest shipped sound, with room to spare.
 constexpr double kDrainSeconds = 2.0;
 }  // namespace
+#endif
 
 int main(int argc, char** argv) {
   std::string error;
@@ -71,7 +75,9 @@ int main(int argc, char** argv) {
   }
 
   // A window plays sound; a headless run only when asked, so tests and CI need no sound card.
-  // Made before the session: the device outlives the world that plays on it.
+  // Made before the session: the device outlives the world that plays on it. A wasm build has
+  // no sound device: the sound system stays silent.
+#ifndef __EMSCRIPTEN__
   std::unique_ptr<engine::MixerBackend> audio;
   if (cl->audio || (window != nullptr && !screenshot && !timing)) {
     audio = engine::MixerBackend::Open({}, error);
@@ -81,9 +87,12 @@ int main(int argc, char** argv) {
       engine::Log::Info("Sound through SDL's " + audio->driver() + " audio driver");
     }
   }
+#endif
 
   app::GameSession session(*cl);
+#ifndef __EMSCRIPTEN__
   if (audio != nullptr) session.world().Service<engine::SoundSystem>().SetBackend(audio.get());
+#endif
   if (!session.Start()) {
     if (window != nullptr && !screenshot && !session.startError().empty()) {
       app::ShowStartError(*window, session.world(), session.startError());
@@ -102,7 +111,9 @@ int main(int argc, char** argv) {
     status = app::RunFixedStep(session, app::kDefaultHeadlessFrames, stats);
   }
   // A headless run with sound is a recording (the disk driver's file): its last sounds play out.
+#ifndef __EMSCRIPTEN__
   if (audio != nullptr && window == nullptr) audio->Drain(kDrainSeconds);
+#endif
   const int finished = session.Finish(stats);
   return status != 0 ? status : finished;
 }

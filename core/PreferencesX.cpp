@@ -1,9 +1,9 @@
 #include "core/PreferencesX.h"
 
 #include <array>
-#include <bit>
 
 #include "engine/core/Log.h"
+#include "engine/core/Portability.h"
 #include "engine/core/Preferences.h"
 #include "engine/scene/World.h"
 
@@ -98,7 +98,7 @@ bool SetFloats(std::string_view key, PreferencesX::ArrayType type,
   words.reserve(values.size() * N);
   for (const auto& element : values)
     for (float f : element)
-      words.push_back(std::bit_cast<std::uint32_t>(f));
+      words.push_back(engine::BitCast<std::uint32_t>(f));
   return SetWords(key, type, words);
 }
 
@@ -109,7 +109,7 @@ std::vector<std::array<float, N>> GetFloats(std::string_view key, PreferencesX::
   if (!words) return out;
   out.resize(words->size() / N);
   for (std::size_t i = 0; i < words->size(); ++i)
-    out[i / N][i % N] = std::bit_cast<float>((*words)[i]);
+    out[i / N][i % N] = engine::BitCast<float>((*words)[i]);
   return out;
 }
 
@@ -232,7 +232,7 @@ bool PreferencesX::SetFloatArray(std::string_view key, const std::vector<float>&
   std::vector<std::uint32_t> words;
   words.reserve(values.size());
   for (float f : values)
-    words.push_back(std::bit_cast<std::uint32_t>(f));
+    words.push_back(engine::BitCast<std::uint32_t>(f));
   return SetWords(key, ArrayType::Float, words);
 }
 

@@ -11,6 +11,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/assets/FieldCodec.h"
+#include "engine/core/Portability.h"
 #include "tools/GUIDGenerator.h"
 #include "tools/HollowBox.h"
 #include "triggers/EventCatalog.h"
@@ -47,7 +48,7 @@ ordered Vector(const glm::dvec3& v) {
 // A float default as the decimal a designer would have typed (0.2, not 0.2000000029...).
 double Decimal(float v) {
   char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, v);
+  const auto result = engine::ToChars(text, text + sizeof text, v);
   return std::strtod(std::string(text, result.ptr).c_str(), nullptr);
 }
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/Portability.h"
+
 namespace UI {
 
 namespace {
@@ -17,9 +19,9 @@ std::string FormatGeneral(float value) {
   if (std::isfinite(value) && size < kPlainBelow && value == std::trunc(value)) {
     result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
   } else if (std::isfinite(value) && size >= kPlainAbove && size < kPlainBelow) {
-    result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    result = engine::ToChars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   } else {
-    result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general);
+    result = engine::ToChars(buffer, buffer + sizeof buffer, value, std::chars_format::general);
   }
   return std::string(buffer, result.ptr);
 }

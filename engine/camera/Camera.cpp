@@ -1,7 +1,6 @@
 #include "engine/camera/Camera.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,6 +11,7 @@
 #include "engine/camera/CameraSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/NumberText.h"
+#include "engine/core/Portability.h"
 #include "engine/scene/World.h"
 
 namespace engine {
@@ -23,7 +23,7 @@ constexpr float kDefaultFarClip = 1000.0f;
 constexpr float kDefaultOrthographicSize = 5.0f;
 
 bool SameBits(float a, float b) {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+  return BitCast<std::uint32_t>(a) == BitCast<std::uint32_t>(b);
 }
 
 }  // namespace

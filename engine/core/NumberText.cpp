@@ -1,4 +1,5 @@
 #include "engine/core/NumberText.h"
+#include "engine/core/Portability.h"
 
 #include <charconv>
 #include <cmath>
@@ -13,9 +14,8 @@ std::string Shortest(T value) {
   const T magnitude = std::abs(value);
   const bool plain = magnitude == T(0) || (magnitude >= T(1e-4) && magnitude < T(1e15));
   char text[48];  // the longest fixed text below 1e15, and the longest shortest double, fit
-  const auto [end, ec] =
-      plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
-            : std::to_chars(text, text + sizeof text, value);
+  const auto [end, ec] = plain ? ToChars(text, text + sizeof text, value, std::chars_format::fixed)
+                               : ToChars(text, text + sizeof text, value);
   return ec == std::errc() ? std::string(text, end) : std::string("?");
 }
 

@@ -1,6 +1,5 @@
 #include "engine/core/Preferences.h"
 
-#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/Portability.h"
 #include "engine/core/StorageSync.h"
 #include "engine/core/detail/FileChores.h"
 #include "engine/core/detail/Sqlite.h"
@@ -68,7 +68,7 @@ std::optional<std::variant<int, float, std::string>> Decode(sqlite3_stmt* row) {
   }
   // Floats keep their bits: a REAL column would turn NaN into NULL.
   if (kind == kFloat && number >= 0 && number <= std::numeric_limits<std::uint32_t>::max()) {
-    return std::bit_cast<float>(static_cast<std::uint32_t>(number));
+    return BitCast<float>(static_cast<std::uint32_t>(number));
   }
   return std::nullopt;
 }
@@ -303,7 +303,7 @@ bool Preferences::Put(std::string_view key, const Value& value) {
       return rc != SQLITE_OK ? rc : sqlite3_bind_int64(_put, 3, v);
     } else if constexpr (std::is_same_v<T, float>) {
       const int rc = sqlite3_bind_int(_put, 2, kFloat);
-      return rc != SQLITE_OK ? rc : sqlite3_bind_int64(_put, 3, std::bit_cast<std::uint32_t>(v));
+      return rc != SQLITE_OK ? rc : sqlite3_bind_int64(_put, 3, BitCast<std::uint32_t>(v));
     } else {
       const int rc = sqlite3_bind_int(_put, 2, kString);
       return rc != SQLITE_OK ? rc

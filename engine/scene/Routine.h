@@ -9,10 +9,11 @@
 // A routine runs at once up to its first wait. Every wait lasts at least one frame. A routine
 // stops when its component is destroyed or its object is deactivated (not when only the
 // component is disabled). Waiting and resuming never allocate; starting one allocates its frame.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <utility>
+
+#include "engine/core/Portability.h"
 
 namespace engine {
 
@@ -38,7 +39,7 @@ struct Wait {
 };
 
 struct RoutinePromise;
-using RoutineHandle = std::coroutine_handle<RoutinePromise>;
+using RoutineHandle = CoroutineHandle<RoutinePromise>;
 
 }  // namespace detail
 
@@ -66,8 +67,8 @@ struct RoutinePromise {
   World* world = nullptr;
 
   Routine get_return_object() { return Routine(RoutineHandle::from_promise(*this)); }
-  std::suspend_always initial_suspend() noexcept { return {}; }
-  std::suspend_always final_suspend() noexcept { return {}; }
+  SuspendAlways initial_suspend() noexcept { return {}; }
+  SuspendAlways final_suspend() noexcept { return {}; }
   void return_void() {}
   void unhandled_exception() { std::terminate(); }
 };

@@ -278,8 +278,8 @@ TrackSurvey::Range TrackSurvey::MapMotions(const engine::SceneObject& object) {
   Range range{static_cast<std::uint32_t>(_motions.size()), 0};
   for (const engine::Transform* t = &object.transform(); t != nullptr; t = t->parent()) {
     for (const auto& component : t->sceneObject().components()) {
-      const engine::TypeInfo* info =
-          engine::Registry::Get().Find(std::type_index(typeid(*component)));
+      const auto& held = *component;  // typeid of a call's result warns on clang
+      const engine::TypeInfo* info = engine::Registry::Get().Find(std::type_index(typeid(held)));
       if (info == nullptr) continue;
       const bool spins = info->name == "RotateAround";
       if (!spins && info->name != "DynamicObstacle") continue;
