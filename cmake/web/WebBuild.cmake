@@ -16,6 +16,8 @@ endif()
 set(FINGERFIRE_BUILD_TESTS OFF CACHE BOOL "" FORCE)
 set(FINGERFIRE_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 set(FINGERFIRE_SANITIZE OFF CACHE BOOL "" FORCE)
+# The web build's own tests (label web) sit next to what they test.
+enable_testing()
 
 # C++ exceptions are caught in the game (JSON parsing, filesystem calls): Emscripten turns catching
 # off unless asked.
@@ -67,6 +69,10 @@ _web_library(PkgConfig::GLES LINK_OPTIONS -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERS
 function(fingerfire_web_program target)
   target_link_options(${target} PRIVATE
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@${FINGERFIRE_WEB_CONTENT}"
-    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB)
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+    # The engine's remote settings and analytics post over the browser's fetch.
+    -sFETCH=1
+    # Its HTML minifier is not packaged in Debian.
+    -sMINIFY_HTML=0)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/content/build.json)
 endfunction()
