@@ -43,12 +43,18 @@ std::string Scientific(const Digits& d) {
   return out + std::to_string(e);
 }
 
-std::string Fixed(const Digits& d) {
+// Fixed notation: the shortest digits, except that a whole number shows all of its digits as
+// printf's %.0f does (1e23 is 99999999999999991611392).
+std::string Fixed(const Digits& d, double value) {
   const int count = static_cast<int>(d.digits.size());
-  if (d.exponent < 0)
+  if (d.exponent >= count - 1) {
+    char text[320];  // DBL_MAX has 309 digits
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+  }
+  if (d.exponent < 0) {
     return "0." + std::string(static_cast<std::size_t>(-d.exponent - 1), '0') + d.digits;
-  if (d.exponent >= count - 1)
-    return d.digits + std::string(static_cast<std::size_t>(d.exponent - (count - 1)), '0');
+  }
   const auto point = static_cast<std::size_t>(d.exponent + 1);
   return d.digits.substr(0, point) + "." + d.digits.substr(point);
 }
@@ -63,20 +69,22 @@ std::to_chars_result FloatToChars(char* first, char* last, double value, bool is
   } else if (std::isinf(value)) {
     text += "inf";
   } else {
-    const Digits d = ShortestDigits(std::fabs(value), isFloat);
+    const double size = std::fabs(value);
+    const Digits d = ShortestDigits(size, isFloat);
     if (format == nullptr) {
       // The shorter of the two, fixed on a tie.
-      std::string fixed = Fixed(d);
+      std::string fixed = Fixed(d, size);
       std::string scientific = Scientific(d);
       text += scientific.size() < fixed.size() ? scientific : fixed;
     } else if (*format == std::chars_format::fixed) {
-      text += Fixed(d);
+      text += Fixed(d, size);
     } else if (*format == std::chars_format::scientific) {
       text += Scientific(d);
     } else if (*format == std::chars_format::general) {
-      // printf's %g with the shortest precision: fixed for exponents from -4 below the count.
-      const bool fixed = d.exponent >= -4 && d.exponent < static_cast<int>(d.digits.size());
-      text += fixed ? Fixed(d) : Scientific(d);
+      // printf's %g choice at its default precision (6), with the shortest digits.
+      constexpr int kGeneralPrecision = 6;
+      const bool fixed = d.exponent >= -4 && d.exponent < kGeneralPrecision;
+      text += fixed ? Fixed(d, size) : Scientific(d);
     } else {
       return {last, std::errc::invalid_argument};  // hex is not used here
     }

@@ -68,6 +68,8 @@ TEST(PortabilityTest, FloatTextMatchesTheStandardLibrary) {
                             0.30000000000000004,
                             4.35,
                             1234.5678,
+                            1234567.0,
+                            999999.5,
                             std::numeric_limits<double>::infinity(),
                             -std::numeric_limits<double>::infinity()};
   for (double value : doubles)
