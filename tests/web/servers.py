@@ -120,7 +120,8 @@ def main():
         server = PageServer(os.path.abspath(args.folder), args.port)
     except OSError as error:
         sys.exit("cannot serve on 127.0.0.1:%d: %s" % (args.port, error.strerror))
-    print("Serving the game on %s (Ctrl-C stops)" % server.url("/" + args.page), flush=True)
+    path = "/" if args.page in ("", "index.html") else "/" + args.page
+    print("Serving the game on %s (Ctrl-C stops)" % server.url(path), flush=True)
     try:
         threading.Event().wait()
     except KeyboardInterrupt:
