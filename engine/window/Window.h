@@ -10,6 +10,7 @@
 // Fingers: the left mouse button is finger 0; each touch takes the lowest number no other finger
 // (the mouse included) holds, for as long as it is down. Mouse events the platform makes up from
 // touches are dropped, so a touch screen does not report every touch twice.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,18 @@ class Window {
 
  protected:
   Window() = default;
+
+  /// The lowest finger number that neither the mouse (finger 0 while its button is down) nor a
+  /// held touch (any slot with an `index`) takes.
+  template <class Slots>
+  static int LowestFreeFinger(bool mouseDown, const Slots& touches) {
+    for (int index = 0;; ++index) {
+      if (index == 0 && mouseDown) continue;
+      const bool taken = std::any_of(touches.begin(), touches.end(),
+                                     [&](const auto& slot) { return slot.index == index; });
+      if (!taken) return index;
+    }
+  }
 };
 
 }  // namespace engine

@@ -354,12 +354,7 @@ glm::vec2 SdlWindow::FromMouse(int x, int y) const {
 }
 
 int SdlWindow::FreeFingerIndex() const {
-  for (int index = 0;; ++index) {
-    if (index == 0 && _mouseFingerDown) continue;
-    const bool taken = std::any_of(_touches.begin(), _touches.end(),
-                                   [&](const FingerSlot& s) { return s.index == index; });
-    if (!taken) return index;
-  }
+  return LowestFreeFinger(_mouseFingerDown, _touches);
 }
 
 }  // namespace engine
