@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The shipped level set climbs as designed: every level of the funnel played by a small bot
-# population (ten bots to a band) and a hand that never steers, and the result held to the difficulty rules.
+# population (ten bots to a band) and a hand that never steers, held to the difficulty rules.
 set -euo pipefail
 tools="$1"
 content="$2"
