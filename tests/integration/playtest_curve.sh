@@ -10,4 +10,4 @@ trap 'rm -rf "$work"' EXIT
 "$tools" playtest --content "$content" --bots 50 --still --seed 1 --csv "$work/games.csv" \
   > "$work/table.txt" 2> "$work/progress.txt" || { cat "$work/progress.txt" >&2; exit 1; }
 cat "$work/table.txt"
-python3 "$checker" "$work/games.csv" --levels 30
+python3 "$checker" "$work/games.csv" --levels 30 --content "$content"
