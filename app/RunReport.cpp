@@ -3,6 +3,7 @@
 #include "core/ActionManager.h"
 #include "core/CoreManager.h"
 #include "core/LevelManager.h"
+#include "engine/core/Log.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 #include "gameplay/nails/NailUpgradeManager.h"
@@ -64,6 +65,8 @@ void RunReport::Finish(const char* result) {
   record.result = result;
   record.seconds = time().timeAsDouble() - _startedAt;
   if (const CoreManager* core = CoreManager::Instance()) record.money = core->GameMoney();
+  // Long runs (the soak) count their progress by these lines.
+  engine::Log::Info("Game " + std::to_string(_games.size()) + " " + result);
 }
 
 void RunReport::OnWin() {
