@@ -108,6 +108,9 @@ std::unique_ptr<CLI::App> MakeParser(CommandLine& cl, NumberTexts& numbers) {
                       "); prints mean and 95th-percentile frame times and draw calls")
       ->type_name("S")
       ->check(WholeNumber(kMaxTimeRenderSeconds, 1));
+  app->add_flag("--pass-times", cl.passTimes,
+                "with --time-render: also wait for the GPU after each render pass and print each "
+                "pass's median (the frame times then include those waits)");
   return app;
 }
 

@@ -20,6 +20,7 @@ struct CommandLine {
   bool autoplay = false;
   bool audio = false;  // open the audio device even headless
   bool help = false;
+  bool passTimes = false;              // with --time-render: time each render pass too
   std::optional<std::int64_t> frames;  // end after this many frames of play
   std::optional<int> levels;           // end after this many won levels
   std::optional<int> startLevel;       // from 1: the stored level is set to it at the start

@@ -25,6 +25,8 @@ class FrameRenderer {
   /// Frames go straight into the window's framebuffer where it allows, without a final copy
   /// (the window loop's choice; a screenshot keeps the copy it reads back).
   void SetPresentDirect(bool enable) { _renderer.SetPresentDirect(enable); }
+  /// Times each pass of later frames, finishing the GPU after it (stats().passMs).
+  void SetPassTiming(bool enable) { _renderer.SetPassTiming(enable); }
   /// The timing floor: a clear and one full-screen quad.
   void DrawFloor(int width, int height) { _renderer.RenderFloor(width, height); }
   const engine::render::RenderStats& stats() const { return _renderer.stats(); }

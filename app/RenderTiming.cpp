@@ -26,6 +26,7 @@ constexpr int kModeCount = 1 + static_cast<int>(engine::EngineSettings::kQuality
 
 struct ModeTimes {
   std::vector<double> ms;
+  std::array<std::vector<double>, engine::render::kRenderPassCount> passMs;
   int drawCallsMax = 0;
 };
 
@@ -63,6 +64,8 @@ int RunRenderTiming(engine::Window& window, GameSession& session, FrameStats& st
   FrameRenderer renderer;
   if (!renderer.Init()) return 1;
   renderer.SetPresentDirect(true);
+  const bool passTimes = session.commandLine().passTimes;
+  renderer.SetPassTiming(passTimes);
   engine::World& world = session.world();
   engine::EngineSettings& settings = world.settings();
   // Every frame is presented at once: a swap that waits for the display would time the display.
@@ -113,6 +116,11 @@ int RunRenderTiming(engine::Window& window, GameSession& session, FrameStats& st
     if (inBlock >= kRenderTimingSettleFrames && static_cast<std::int64_t>(t.ms.size()) < perMode) {
       t.ms.push_back(std::chrono::duration<double, std::milli>(end - drawBegin).count());
       t.drawCallsMax = std::max(t.drawCallsMax, renderer.stats().drawCalls);
+      if (passTimes && mode != kFloorMode) {
+        for (int p = 0; p < engine::render::kRenderPassCount; ++p)
+          t.passMs[static_cast<std::size_t>(p)].push_back(
+              renderer.stats().passMs[static_cast<std::size_t>(p)]);
+      }
     }
     window.PollEvents(world);
   }
@@ -138,6 +146,16 @@ int RunRenderTiming(engine::Window& window, GameSession& session, FrameStats& st
                       std::to_string(s.drawCallsMax) + " draw calls, " + std::to_string(s.frames) +
                       " frames");
     report[name] = ToJson(s);
+    if (!passTimes || m == kFloorMode) continue;
+    std::string line = "Render " + name + " passes, median ms:";
+    nlohmann::json passes = nlohmann::json::object();
+    for (int p = 0; p < engine::render::kRenderPassCount; ++p) {
+      const double median = SummariseFrameTimes(t.passMs[static_cast<std::size_t>(p)]).medianMs;
+      line += std::string(" ") + engine::render::kRenderPassNames[p] + " " + Fixed(median);
+      passes[engine::render::kRenderPassNames[p]] = median;
+    }
+    engine::Log::Info(line);
+    report[name]["passMedianMs"] = passes;
   }
   session.AddToReport("render", report);
   return 0;

@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
                  "--headless or --screenshot\n");
     return 2;
   }
+  if (cl->passTimes && !timing) {
+    std::fprintf(stderr, "fingerfire: --pass-times goes with --time-render\n");
+    return 2;
+  }
   // A screenshot needs a GL context even with --headless; it makes a hidden one.
   const bool screenshot = !cl->screenshotFile.empty();
   std::unique_ptr<engine::Window> window;

@@ -18,6 +18,10 @@ namespace engine::render {
 
 void GlesRenderer::Impl::Render(World& world, int width, int height) {
   stats = RenderStats{};
+  if (timePasses) {
+    glFinish();
+    passMark = std::chrono::steady_clock::now();
+  }
   ++frame;
   cache.BeginFrame(frame);
   boundProgram = nullptr;
@@ -71,7 +75,10 @@ void GlesRenderer::Impl::Render(World& world, int width, int height) {
       sceneWidth = sw;
       sceneHeight = sh;
       RenderScene(world, *camera);
-      Upscale(*RunPostPasses(world, *camera, false), out, width, height);
+      const Target* result = RunPostPasses(world, *camera, false);
+      EndPass(RenderPass::Post);
+      Upscale(*result, out, width, height);
+      EndPass(RenderPass::Upscale);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, out);
     glDepthMask(GL_TRUE);
@@ -82,7 +89,9 @@ void GlesRenderer::Impl::Render(World& world, int width, int height) {
   ResetState();
   glViewport(0, 0, width, height);
   DrawOverlay(world, overlayViewProj, out, width, height);
+  EndPass(RenderPass::Overlay);
   if (!direct) Present(static_cast<GLuint>(screenFbo), width, height);
+  EndPass(RenderPass::Present);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screenFbo));
   hasFrame = true;
 #ifndef NDEBUG
@@ -112,7 +121,9 @@ void GlesRenderer::Impl::RenderScene(World& world, Camera& camera) {
   }
   Upload(instanceBuffer, instanceCapacity, instances.data(),
          instances.size() * sizeof(InstanceData));
+  EndPass(RenderPass::Prepare);
   if (shadows == ShadowKind::Map) RenderShadowMap();
+  EndPass(RenderPass::Shadow);
 
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
   glViewport(0, 0, sceneWidth, sceneHeight);
@@ -131,6 +142,7 @@ void GlesRenderer::Impl::RenderScene(World& world, Camera& camera) {
   boundProgram = nullptr;
   DrawBatches(batches, false);
   DrawLines();
+  EndPass(RenderPass::Opaque);
   if (const Target* under = RunPostPasses(world, camera, true); under != &scene) {
     // Back into the scene target, whose depth the transparent layer still tests against.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, under->fbo);
@@ -143,9 +155,20 @@ void GlesRenderer::Impl::RenderScene(World& world, Camera& camera) {
     glDepthMask(GL_TRUE);
     boundProgram = nullptr;
   }
+  EndPass(RenderPass::Post);
   DrawTransparent(camera);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+  EndPass(RenderPass::Transparent);
+}
+
+void GlesRenderer::Impl::EndPass(RenderPass pass) {
+  if (!timePasses) return;
+  glFinish();
+  const auto now = std::chrono::steady_clock::now();
+  stats.passMs[static_cast<std::size_t>(pass)] +=
+      std::chrono::duration<double, std::milli>(now - passMark).count();
+  passMark = now;
 }
 
 GlesRenderer::GlesRenderer() : _impl(std::make_unique<Impl>()) {
@@ -206,6 +229,10 @@ void GlesRenderer::RenderFloor(int drawableWidth, int drawableHeight) {
 
 void GlesRenderer::SetPresentDirect(bool enable) {
   _impl->presentDirect = enable;
+}
+
+void GlesRenderer::SetPassTiming(bool enable) {
+  _impl->timePasses = enable;
 }
 
 void GlesRenderer::Finish() {

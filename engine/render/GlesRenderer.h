@@ -17,6 +17,7 @@
 //
 // GPU copies of meshes and textures are cached by the engine object (GpuCache). Destroy the
 // renderer while its context is current.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -34,6 +35,21 @@ class World;
 
 namespace engine::render {
 
+/// The stretches of a frame that pass timing measures, in frame order.
+enum class RenderPass {
+  Prepare,      // culling, sorting, batching and the instance upload (CPU)
+  Shadow,       // the shadow map (High)
+  Opaque,       // the scene's clear, opaque items and debug lines
+  Transparent,  // transparent items and particles
+  Post,         // the full-screen passes
+  Upscale,      // the scene drawn up to full size (a scene drawn smaller than the frame)
+  Overlay,      // world labels and the screen UI
+  Present,      // the frame target copied to the window (frames not drawn there directly)
+};
+inline constexpr int kRenderPassCount = 8;
+inline constexpr const char* kRenderPassNames[kRenderPassCount] = {
+    "prepare", "shadow", "opaque", "transparent", "post", "upscale", "overlay", "present"};
+
 struct RenderStats {
   /// Every draw call of the frame (shadow map, scene, particles, lines, full-screen passes).
   int drawCalls = 0;
@@ -43,6 +59,8 @@ struct RenderStats {
   int triangles = 0;
   /// Particles drawn, after the quality's budget.
   int particles = 0;
+  /// Milliseconds each pass took, the GPU finished after each (SetPassTiming); zeros without it.
+  std::array<double, kRenderPassCount> passMs{};
 };
 
 /// The scene's light: no light component exists, so the renderer holds one; code may change it.
@@ -75,6 +93,9 @@ class GlesRenderer {
   /// no final copy, whenever that framebuffer is single-sampled (else as before). ReadPixels then
   /// reads that framebuffer, so only until it is presented (swapped). Off by default.
   void SetPresentDirect(bool enable);
+  /// Finishes the GPU's work after each pass of later frames and times it into stats().passMs
+  /// (timing only: the waits cost the overlap of CPU and GPU work). Off by default.
+  void SetPassTiming(bool enable);
   /// The least a frame can cost, for timing baselines: clears the bound framebuffer at
   /// drawableWidth × drawableHeight and draws one full-screen textured quad.
   void RenderFloor(int drawableWidth, int drawableHeight);

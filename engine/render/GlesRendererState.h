@@ -12,6 +12,7 @@
 // - One upload per frame: every instance of every batch goes into one buffer before the first
 //   draw; batches then point their per-instance attributes at their slice of it.
 // - Nothing here allocates once warm: every list is a member kept for its capacity.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -234,6 +235,8 @@ struct GlesRenderer::Impl {
   int outWidth = 0, outHeight = 0;
   GLuint floorTexture = 0;
   bool shadowMapFailed = false;
+  bool timePasses = false;
+  std::chrono::steady_clock::time_point passMark;
   // Where RenderScene draws: the scene target (y flipped), or straight into the output (upright)
   // when the quality draws at full size and no full-screen pass needs the scene's textures.
   GLuint sceneFbo = 0;
@@ -294,6 +297,8 @@ struct GlesRenderer::Impl {
 
   // The frame (GlesRenderer.cpp).
   void Render(World& world, int width, int height);
+  /// With pass timing: waits for the GPU and books the time since the last mark to `pass`.
+  void EndPass(RenderPass pass);
   void RenderScene(World& world, Camera& camera);
 
   // Shadows (ShadowPass.cpp).

@@ -66,6 +66,7 @@ TEST(CommandLineTest, EveryOptionLandsInItsField) {
                                 "s.png",
                                 "--time-render",
                                 "600",
+                                "--pass-times",
                                 "--start-level",
                                 "7"});
   EXPECT_TRUE(cl.headless);
@@ -84,6 +85,7 @@ TEST(CommandLineTest, EveryOptionLandsInItsField) {
   EXPECT_EQ(cl.recordFile, "out.json");
   EXPECT_EQ(cl.screenshotFile, "s.png");
   EXPECT_EQ(cl.timeRenderSeconds, 600);
+  EXPECT_TRUE(cl.passTimes);
   EXPECT_EQ(cl.startLevel, 7);
 }
 
