@@ -26,7 +26,9 @@ constexpr int kModeCount = 1 + static_cast<int>(engine::EngineSettings::kQuality
 
 struct ModeTimes {
   std::vector<double> ms;
+  std::vector<double> cpuMs;
   std::array<std::vector<double>, engine::render::kRenderPassCount> passMs;
+  std::array<std::vector<double>, engine::render::kRenderPassCount> passCpuMs;
   int drawCallsMax = 0;
 };
 
@@ -101,6 +103,7 @@ int RunRenderTiming(engine::Window& window, GameSession& session, FrameStats& st
     world.Step(kFixedFrameSeconds);
     const glm::ivec2 size = window.drawableSize();
     const Clock::time_point drawBegin = Clock::now();
+    const double cpuBegin = engine::render::ProcessCpuMs();
     if (mode == kFloorMode) {
       renderer.DrawFloor(size.x, size.y);
       if (auto* debug = world.FindService<Tools::DebugDraw>()) debug->Clear();
@@ -111,15 +114,18 @@ int RunRenderTiming(engine::Window& window, GameSession& session, FrameStats& st
     engine::render::GlesRenderer::Finish();
     window.SwapBuffers();
     const Clock::time_point end = Clock::now();
+    const double cpuEnd = engine::render::ProcessCpuMs();
     stats.Add(std::chrono::duration<double, std::milli>(end - stepBegin).count());
     ModeTimes& t = times[static_cast<std::size_t>(mode)];
     if (inBlock >= kRenderTimingSettleFrames && static_cast<std::int64_t>(t.ms.size()) < perMode) {
       t.ms.push_back(std::chrono::duration<double, std::milli>(end - drawBegin).count());
+      t.cpuMs.push_back(cpuEnd - cpuBegin);
       t.drawCallsMax = std::max(t.drawCallsMax, renderer.stats().drawCalls);
       if (passTimes && mode != kFloorMode) {
-        for (int p = 0; p < engine::render::kRenderPassCount; ++p)
-          t.passMs[static_cast<std::size_t>(p)].push_back(
-              renderer.stats().passMs[static_cast<std::size_t>(p)]);
+        for (std::size_t p = 0; p < engine::render::kRenderPassCount; ++p) {
+          t.passMs[p].push_back(renderer.stats().passMs[p]);
+          t.passCpuMs[p].push_back(renderer.stats().passCpuMs[p]);
+        }
       }
     }
     window.PollEvents(world);
@@ -139,23 +145,27 @@ int RunRenderTiming(engine::Window& window, GameSession& session, FrameStats& st
   for (int m = 0; m < kModeCount; ++m) {
     const ModeTimes& t = times[static_cast<std::size_t>(m)];
     const FrameTimeSummary s = SummariseFrameTimes(t.ms, t.drawCallsMax);
+    const double cpu = SummariseFrameTimes(t.cpuMs).medianMs;
     const std::string name =
         m == kFloorMode ? "floor" : engine::EngineSettings::kQualityNames[m - 1];
     engine::Log::Info("Render " + name + ": mean " + Fixed(s.meanMs) + " ms, median " +
                       Fixed(s.medianMs) + " ms, p95 " + Fixed(s.p95Ms) + " ms, " +
                       std::to_string(s.drawCallsMax) + " draw calls, " + std::to_string(s.frames) +
-                      " frames");
+                      " frames; CPU time median " + Fixed(cpu) + " ms");
     report[name] = ToJson(s);
+    report[name]["cpuMedianMs"] = cpu;
     if (!passTimes || m == kFloorMode) continue;
-    std::string line = "Render " + name + " passes, median ms:";
+    std::string line = "Render " + name + " passes, median ms on the clock / of CPU time:";
     nlohmann::json passes = nlohmann::json::object();
-    for (int p = 0; p < engine::render::kRenderPassCount; ++p) {
-      const double median = SummariseFrameTimes(t.passMs[static_cast<std::size_t>(p)]).medianMs;
-      line += std::string(" ") + engine::render::kRenderPassNames[p] + " " + Fixed(median);
-      passes[engine::render::kRenderPassNames[p]] = median;
+    for (std::size_t p = 0; p < engine::render::kRenderPassCount; ++p) {
+      const double clock = SummariseFrameTimes(t.passMs[p]).medianMs;
+      const double cpuTime = SummariseFrameTimes(t.passCpuMs[p]).medianMs;
+      line += std::string(" ") + engine::render::kRenderPassNames[p] + " " + Fixed(clock) + "/" +
+              Fixed(cpuTime);
+      passes[engine::render::kRenderPassNames[p]] = {{"medianMs", clock}, {"cpuMedianMs", cpuTime}};
     }
     engine::Log::Info(line);
-    report[name]["passMedianMs"] = passes;
+    report[name]["passes"] = passes;
   }
   session.AddToReport("render", report);
   return 0;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+#include <time.h>
+
 #include <stb_image_write.h>
 
 #include "engine/camera/Camera.h"
@@ -21,6 +23,7 @@ void GlesRenderer::Impl::Render(World& world, int width, int height) {
   if (timePasses) {
     glFinish();
     passMark = std::chrono::steady_clock::now();
+    passCpuMark = ProcessCpuMs();
   }
   ++frame;
   cache.BeginFrame(frame);
@@ -169,6 +172,9 @@ void GlesRenderer::Impl::EndPass(RenderPass pass) {
   stats.passMs[static_cast<std::size_t>(pass)] +=
       std::chrono::duration<double, std::milli>(now - passMark).count();
   passMark = now;
+  const double cpu = ProcessCpuMs();
+  stats.passCpuMs[static_cast<std::size_t>(pass)] += cpu - passCpuMark;
+  passCpuMark = cpu;
 }
 
 GlesRenderer::GlesRenderer() : _impl(std::make_unique<Impl>()) {
@@ -229,6 +235,12 @@ void GlesRenderer::RenderFloor(int drawableWidth, int drawableHeight) {
 
 void GlesRenderer::SetPresentDirect(bool enable) {
   _impl->presentDirect = enable;
+}
+
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 void GlesRenderer::SetPassTiming(bool enable) {

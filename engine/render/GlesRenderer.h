@@ -61,6 +61,9 @@ struct RenderStats {
   int particles = 0;
   /// Milliseconds each pass took, the GPU finished after each (SetPassTiming); zeros without it.
   std::array<double, kRenderPassCount> passMs{};
+  /// The process's CPU time over each pass, every thread's (software GL's rasterizer threads
+  /// too): on a shared machine a steadier measure of the work than the time on the clock.
+  std::array<double, kRenderPassCount> passCpuMs{};
 };
 
 /// The scene's light: no light component exists, so the renderer holds one; code may change it.
@@ -74,6 +77,9 @@ struct SceneLighting {
   /// What the scene is cleared to (the camera has no background colour of its own).
   glm::vec4 skyColor{0.53f, 0.74f, 0.92f, 1.0f};
 };
+
+/// The CPU time this process has used so far, every thread's, in milliseconds.
+double ProcessCpuMs();
 
 class GlesRenderer {
  public:

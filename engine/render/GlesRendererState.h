@@ -237,6 +237,7 @@ struct GlesRenderer::Impl {
   bool shadowMapFailed = false;
   bool timePasses = false;
   std::chrono::steady_clock::time_point passMark;
+  double passCpuMark = 0.0;
   // Where RenderScene draws: the scene target (y flipped), or straight into the output (upright)
   // when the quality draws at full size and no full-screen pass needs the scene's textures.
   GLuint sceneFbo = 0;
