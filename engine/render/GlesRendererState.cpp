@@ -147,7 +147,6 @@ void ProgramInfo::Lookup() {
   receiveShadows = program.Uniform("u_receiveShadows");
   shadowMap = program.Uniform("u_shadowMap");
   shadowMatrix = program.Uniform("u_shadowMatrix");
-  shadowTexel = program.Uniform("u_shadowTexel");
   blobs = program.Uniform("u_blobs");
   blobCount = program.Uniform("u_blobCount");
   right = program.Uniform("u_right");
@@ -365,7 +364,6 @@ void GlesRenderer::Impl::SetFrameUniforms(const ProgramInfo& p, const glm::mat4&
                            glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
     const glm::mat4 m = bias * shadowMatrix;
     glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, glm::value_ptr(m));
-    glUniform1f(p.shadowTexel, 1.0f / kShadowMapSize);
   }
   if (p.blobCount >= 0) {
     glUniform1i(p.blobCount, static_cast<GLint>(blobs.size()));

@@ -63,7 +63,10 @@ constexpr QualityTier kTiers[] = {
 };
 constexpr int kTierCount = 3;
 
-constexpr int kShadowMapSize = 1024;
+// Texels of 0.1 units across the shadow box: one filtered lookup then gives edges a ramp of about
+// 0.1 units, as four taps half a texel apart did over a map twice as fine, at a quarter of the
+// lookups and of the map's fill.
+constexpr int kShadowMapSize = 512;
 // The shadow map covers a box of this half side around a point this far down the view: the
 // track ahead of a portrait camera, where shadows are looked at.
 constexpr float kShadowHalfSize = 25.0f;
@@ -118,8 +121,8 @@ struct ProgramInfo {
   std::vector<Prop> props;
   GLint viewProj = -1, skinned = -1, bones = -1, lightDir = -1, lightColor = -1, ambientSky = -1,
         ambientGround = -1, cameraPos = -1, receiveShadows = -1, shadowMap = -1, shadowMatrix = -1,
-        shadowTexel = -1, blobs = -1, blobCount = -1, right = -1, up = -1, source = -1,
-        depthTexture = -1, worldCameraPos = -1;
+        blobs = -1, blobCount = -1, right = -1, up = -1, source = -1, depthTexture = -1,
+        worldCameraPos = -1;
 
   /// Finds the uniforms and points the samplers at their units; leaves the program in use.
   void Lookup();

@@ -33,6 +33,12 @@ layout(location = 9) in vec4 a_tint;
 uniform mat4 u_viewProj;
 uniform bool u_skinned;
 uniform mat4 u_bones[32];
+#if defined(SHADOWS) && SHADOWS == 2
+// Into the shadow map's texture space here, not per fragment: the light's projection is
+// orthographic, so the interpolated coordinate is exact.
+uniform mat4 u_shadowMatrix;
+out vec3 v_shadowCoord;
+#endif
 out vec3 v_worldPos;
 out vec3 v_normal;
 out vec2 v_uv;
@@ -50,6 +56,9 @@ void main() {
   }
   vec4 world = a_model * p;
   v_worldPos = world.xyz;
+#if defined(SHADOWS) && SHADOWS == 2
+  v_shadowCoord = (u_shadowMatrix * world).xyz;
+#endif
   // Inverse transpose: keeps normals upright under non-uniform scale.
   v_normal = transpose(inverse(mat3(a_model))) * n;
   v_uv = a_uv;
@@ -89,9 +98,8 @@ uniform vec3 u_ambientGround;
 uniform vec3 u_cameraPos;
 uniform bool u_receiveShadows;
 #if SHADOWS == 2
+in vec3 v_shadowCoord;
 uniform sampler2DShadow u_shadowMap;
-uniform mat4 u_shadowMatrix;
-uniform float u_shadowTexel;
 #elif SHADOWS == 1
 uniform vec4 u_blobs[16];  // x, bottom y, z, 1 / radius
 uniform int u_blobCount;
@@ -100,15 +108,12 @@ uniform int u_blobCount;
 float Shadow() {
   if (!u_receiveShadows) return 1.0;
 #if SHADOWS == 2
-  vec4 s = u_shadowMatrix * vec4(v_worldPos, 1.0);
-  vec3 c = s.xyz / s.w;
+  vec3 c = v_shadowCoord;
   if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
-  float sum = 0.0;
-  sum += texture(u_shadowMap, c + vec3(-0.5, -0.5, 0.0) * u_shadowTexel);
-  sum += texture(u_shadowMap, c + vec3(0.5, -0.5, 0.0) * u_shadowTexel);
-  sum += texture(u_shadowMap, c + vec3(-0.5, 0.5, 0.0) * u_shadowTexel);
-  sum += texture(u_shadowMap, c + vec3(0.5, 0.5, 0.0) * u_shadowTexel);
-  return mix(0.35, 1.0, sum * 0.25);
+  // One filtered comparison (the sampler compares the four texels around c and blends them):
+  // the shadow map's texels are sized so that its edge ramp is as soft as the look wants. On
+  // software GL each tap is a large share of the frame.
+  return mix(0.35, 1.0, texture(u_shadowMap, c));
 #elif SHADOWS == 1
   float shade = 1.0;
   for (int i = 0; i < u_blobCount; ++i) {
