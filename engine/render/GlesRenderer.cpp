@@ -121,6 +121,7 @@ void GlesRenderer::Impl::RenderScene(World& world, Camera& camera) {
     CollectBlobs(registry, camera, view);
   } else {
     blobs.clear();
+    blobShades.clear();
   }
   Upload(instanceBuffer, instanceCapacity, instances.data(),
          instances.size() * sizeof(InstanceData));

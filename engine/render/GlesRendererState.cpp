@@ -204,22 +204,29 @@ bool GlesRenderer::Impl::BuildProgram(ProgramInfo& p, const std::string& name,
 
 bool GlesRenderer::Impl::BuildPrograms() {
   meshPrograms.clear();
-  meshPrograms.reserve(3 * kTierCount + 2);
+  meshPrograms.reserve(3 * 2 * kTierCount + 2);
   for (const char* name : {"Standard", "Standard cutout", "Nail"}) {
     const bool nail = std::strcmp(name, "Nail") == 0;
     const bool cutout = std::strcmp(name, "Standard cutout") == 0;
     for (int t = 0; t < kTierCount; ++t) {
       const QualityTier& q = kTiers[t];
-      std::string defines = std::string(nail ? "#define NAIL\n" : "") +
-                            (cutout ? "#define CUTOUT\n" : "") +
-                            (q.specular ? "#define SPECULAR\n" : "") + "#define SHADOWS " +
-                            std::to_string(static_cast<int>(q.shadows)) + "\n";
-      ProgramInfo& p = meshPrograms.emplace_back();
-      p.cutout = cutout;
-      if (!BuildProgram(p, std::string(name) + " (" + EngineSettings::kQualityNames[t] + ")",
-                        defines, kMeshVertex, kLitFragment,
-                        Shader::Find(nail ? "Nail" : "Standard"), t))
-        return false;
+      for (const bool unshaded : {false, true}) {
+        if (unshaded && q.shadows == ShadowKind::None) continue;
+        const ShadowKind shadows = unshaded ? ShadowKind::None : q.shadows;
+        std::string defines = std::string(nail ? "#define NAIL\n" : "") +
+                              (cutout ? "#define CUTOUT\n" : "") +
+                              (q.specular ? "#define SPECULAR\n" : "") + "#define SHADOWS " +
+                              std::to_string(static_cast<int>(shadows)) + "\n";
+        ProgramInfo& p = meshPrograms.emplace_back();
+        p.cutout = cutout;
+        p.unshaded = unshaded;
+        if (!BuildProgram(p,
+                          std::string(name) + " (" + EngineSettings::kQualityNames[t] +
+                              (unshaded ? ", unshaded" : "") + ")",
+                          defines, kMeshVertex, kLitFragment,
+                          Shader::Find(nail ? "Nail" : "Standard"), t))
+          return false;
+      }
     }
   }
   ProgramInfo& unlit = meshPrograms.emplace_back();
@@ -241,14 +248,16 @@ bool GlesRenderer::Impl::BuildPrograms() {
                       -1);
 }
 
-const ProgramInfo* GlesRenderer::Impl::MeshProgram(const Material& material) const {
+const ProgramInfo* GlesRenderer::Impl::MeshProgram(const Material& material, bool shaded) const {
   static const int kMode = Material::PropertyToID("_Mode");
   const Shader& shader = material.shader();
   // _Mode 1 is the Standard shader's alpha test.
   const float mode = material.GetFloat(kMode);
   const bool cutout = shader.name == "Standard" && mode > 0.5f && mode < 1.5f;
   for (const ProgramInfo& p : meshPrograms) {
-    if (p.shader == &shader && (p.tier < 0 || p.tier == tier) && p.cutout == cutout) return &p;
+    if (p.shader == &shader && (p.tier < 0 || p.tier == tier) && p.cutout == cutout &&
+        (p.tier < 0 || p.unshaded == !shaded || kTiers[tier].shadows == ShadowKind::None))
+      return &p;
   }
   return nullptr;
 }
@@ -364,11 +373,6 @@ void GlesRenderer::Impl::SetFrameUniforms(const ProgramInfo& p, const glm::mat4&
                            glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
     const glm::mat4 m = bias * shadowMatrix;
     glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, glm::value_ptr(m));
-  }
-  if (p.blobCount >= 0) {
-    glUniform1i(p.blobCount, static_cast<GLint>(blobs.size()));
-    if (!blobs.empty())
-      glUniform4fv(p.blobs, static_cast<GLsizei>(blobs.size()), glm::value_ptr(blobs[0]));
   }
 }
 

@@ -114,6 +114,9 @@ struct ProgramInfo {
   GlProgram program;
   const Shader* shader = nullptr;  // the engine shader whose properties it takes
   int tier = -1;                   // -1: the same for every quality
+  // Built without the tier's shade, for what draws none (SHADOWS 0): the shade's work is a
+  // large share of each fragment on software GL.
+  bool unshaded = false;
   // Alpha-tested: the only lit variant that may discard. The others never do, so the depth test
   // can run before they shade (a shader that might discard is depth-tested after, on every
   // fragment it covers).
@@ -148,6 +151,10 @@ struct Batch {
   float size = 0.0f;
   /// Its place in the batching order.
   int index = 0;
+  /// The world box of its items, where known (not for skinned or particle batches): the
+  /// shades that cannot reach it are left out of its draw.
+  Bounds bounds;
+  bool hasBounds = false;
 };
 
 struct ParticleBatch {
@@ -158,7 +165,8 @@ struct ParticleBatch {
 };
 
 struct BlobCandidate {
-  glm::vec4 blob;  // x, bottom y, z, radius
+  glm::vec4 blob;  // x, bottom y, z, 1 / radius
+  Bounds shade;    // where it can darken anything
   float distance;
 };
 
@@ -192,6 +200,7 @@ struct KeyedItem {
   std::uint64_t look = 0;
   /// Half the diagonal of the item's world box.
   float size = 0.0f;
+  Bounds box;
 };
 
 enum class TargetKind { Scene, ColorOnly, Frame, Shadow };
@@ -265,6 +274,8 @@ struct GlesRenderer::Impl {
   std::vector<glm::mat4> skinMatrices;
   std::vector<BlobCandidate> blobCandidates;
   std::vector<glm::vec4> blobs;
+  std::vector<Bounds> blobShades;  // blobs' shade boxes, in the same order
+  std::vector<glm::vec4> batchBlobs;
   std::vector<GlesRenderer::Line> lines;
   std::vector<LineVertex> lineVertices;
   std::size_t transparentStart = 0;
@@ -284,7 +295,10 @@ struct GlesRenderer::Impl {
   bool BuildProgram(ProgramInfo& p, const std::string& name, const std::string& defines,
                     const char* vertex, const char* fragment, const Shader* shader, int tier);
   bool BuildPrograms();
-  const ProgramInfo* MeshProgram(const Material& material) const;
+  const ProgramInfo* MeshProgram(const Material& material, bool shaded) const;
+  /// Whether `b` may be darkened by the tier's shade (shadow map or blobs); at Mid, fills
+  /// batchBlobs with the blobs that can reach it.
+  bool ShadeFor(const Batch& b);
   static void Upload(GLuint buffer, std::size_t& capacity, const void* data, std::size_t bytes);
   bool MakeBuffers();
   void UseProgram(const ProgramInfo& p);

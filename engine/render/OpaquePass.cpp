@@ -104,7 +104,7 @@ void GlesRenderer::Impl::CullAndSort(const Frustum& view, ShadowKind shadows) {
                        d.renderQueue < kRenderQueueTransparent;
     if (!view.Touches(box) && !(casts && shadowBox.Touches(box))) continue;
     keyed.push_back({d, d.renderQueue < kRenderQueueTransparent ? LookSignature(*d.material) : 0,
-                     glm::length(box.extents)});
+                     glm::length(box.extents), box});
   }
   // Opaque items: alike materials side by side, then by mesh. Transparent items: back to
   // front inside their queue and sorting order.
@@ -168,8 +168,14 @@ void GlesRenderer::Impl::BuildBatches() {
       b.renderQueue = item.renderQueue;
       b.sortingOrder = item.sortingOrder;
       b.index = static_cast<int>(batches.size());
+      // A skinned mesh's box is its renderer's, which its pose may outgrow.
+      b.bounds = keyed[i].box;
+      b.hasBounds = !isSkinned;
       batches.push_back(b);
       last = &batches.back();
+    } else {
+      last->bounds = Bounds::FromMinMax(glm::min(last->bounds.min(), keyed[i].box.min()),
+                                        glm::max(last->bounds.max(), keyed[i].box.max()));
     }
     const glm::vec4 tint = item.material->color();
     instances.push_back({item.matrix, sprite != nullptr ? sprite->color * tint : tint});
@@ -194,7 +200,8 @@ void GlesRenderer::Impl::BuildBatches() {
 void GlesRenderer::Impl::DrawBatches(const std::vector<Batch>& list, bool transparent) {
   for (const Batch& b : list) {
     if (b.transparent != transparent) continue;
-    const ProgramInfo* p = MeshProgram(*b.material);
+    const bool shaded = ShadeFor(b);
+    const ProgramInfo* p = MeshProgram(*b.material, shaded);
     if (p == nullptr) {
       cache.ReportOnce(b.material, [&] {
         return "GlesRenderer: material '" + b.material->name() + "' uses shader " +
@@ -205,6 +212,11 @@ void GlesRenderer::Impl::DrawBatches(const std::vector<Batch>& list, bool transp
     const bool changed = boundProgram != p;
     UseProgram(*p);
     if (changed) SetFrameUniforms(*p, viewProj);
+    if (p->blobCount >= 0) {
+      glUniform1i(p->blobCount, static_cast<GLint>(batchBlobs.size()));
+      glUniform4fv(p->blobs, static_cast<GLsizei>(batchBlobs.size()),
+                   glm::value_ptr(batchBlobs[0]));
+    }
     ApplyMaterial(*p, *b.material, b.sprite, true);
     SetBlend(*b.material, transparent);
     // Sprites show from both sides (a flipped sprite is a mirrored quad).

@@ -16,6 +16,7 @@ namespace engine::render {
 void GlesRenderer::Impl::CollectBlobs(const RendererRegistry* registry, const Camera& camera,
                                       const Frustum& view) {
   blobs.clear();
+  blobShades.clear();
   blobCandidates.clear();
   if (registry == nullptr) return;
   const glm::vec3 focus =
@@ -33,16 +34,37 @@ void GlesRenderer::Impl::CollectBlobs(const RendererRegistry* registry, const Ca
     shade.extents = {radius, 2.0f * radius + 0.01f, radius};
     if (!view.Touches(shade)) continue;
     // The shader takes the inverse radius: multiplies instead of divisions per fragment.
-    blobCandidates.push_back(
-        {glm::vec4(b.center.x, bottom, b.center.z, 1.0f / radius), glm::distance(b.center, focus)});
+    blobCandidates.push_back({glm::vec4(b.center.x, bottom, b.center.z, 1.0f / radius), shade,
+                              glm::distance(b.center, focus)});
   }
   const std::size_t keep = std::min<std::size_t>(blobCandidates.size(), kMaxBlobs);
   std::partial_sort(blobCandidates.begin(), blobCandidates.begin() + static_cast<long>(keep),
                     blobCandidates.end(), [](const BlobCandidate& a, const BlobCandidate& b) {
                       return a.distance < b.distance;
                     });
-  for (std::size_t i = 0; i < keep; ++i)
+  for (std::size_t i = 0; i < keep; ++i) {
     blobs.push_back(blobCandidates[i].blob);
+    blobShades.push_back(blobCandidates[i].shade);
+  }
+}
+
+bool GlesRenderer::Impl::ShadeFor(const Batch& b) {
+  const ShadowKind kind = kTiers[tier].shadows;
+  if (kind == ShadowKind::None || !b.receiveShadows) return false;
+  // A little wider than the batch: its fragments' interpolated positions may stray past the
+  // box by a rounding error.
+  Bounds box = b.bounds;
+  box.extents += glm::vec3(0.01f);
+  if (kind == ShadowKind::Map) {
+    // Outside the map's box the lookup says lit.
+    return !shadowMapFailed && (!b.hasBounds || Frustum(shadowMatrix).Touches(box));
+  }
+  // Blobs whose shade cannot reach the batch multiply its fragments by exactly one.
+  batchBlobs.clear();
+  for (std::size_t i = 0; i < blobs.size(); ++i) {
+    if (!b.hasBounds || blobShades[i].Intersects(box)) batchBlobs.push_back(blobs[i]);
+  }
+  return !batchBlobs.empty();
 }
 
 void GlesRenderer::Impl::ComputeShadowMatrix(const Camera& camera) {
