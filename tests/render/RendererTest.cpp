@@ -297,6 +297,39 @@ TEST_F(RendererTest, ACasterShadesTheFloorUnderItAtMidAndHigh) {
   }
 }
 
+// High's shadow edge, seen from close above: soft (a filtered lookup, not a hard step) but about
+// a tenth of a unit wide, not a blur.
+TEST_F(RendererTest, AShadowMapEdgeRampsOverAboutATenthOfAUnit) {
+  // 46 pixels a unit across the frame (60 degrees of view from 1.2 units up), over the edge of
+  // the shadow of a unit cube standing at the origin. The ramp between a tenth and nine tenths
+  // of the shade is about 3 pixels; twice as soft shows 7, a hard edge none.
+  camera->transform().SetPosition({0.5f, 1.2f, 0.0f});
+  camera->transform().SetEulerAngles({90.0f, 0.0f, 0.0f});
+  renderer.lighting.lightDirection = {0.0f, -1.0f, 0.0f};
+  Material floor{"Standard"};
+  floor.SetColor({0.4f, 0.4f, 0.4f, 1.0f});
+  floor.SetFloat("_Glossiness", 0.0f);
+  AddMesh("cube", floor, {0.0f, -0.5f, 0.0f}, {12.0f, 1.0f, 12.0f})->castShadows = false;
+  red.SetColor({1.0f, 0.0f, 0.0f, 0.0f});
+  red.SetFloat("_Mode", 1.0f);
+  AddMesh("cube", red, {0.0f, 0.5f, 0.0f});
+  world->settings().qualityLevel = 2;
+  const Image image = Frame();
+  int lit = 0, dark = 255;
+  for (int x = 0; x < image.width; ++x) {
+    lit = std::max(lit, image.At(x, kSize / 2).g);
+    dark = std::min(dark, image.At(x, kSize / 2).g);
+  }
+  ASSERT_GT(lit - dark, 30) << "no shadow edge in view";
+  int between = 0;
+  for (int x = 0; x < image.width; ++x) {
+    const int g = image.At(x, kSize / 2).g;
+    between += g > dark + (lit - dark) / 10 && g < lit - (lit - dark) / 10;
+  }
+  EXPECT_GE(between, 2) << "a hard shadow edge";
+  EXPECT_LE(between, 5) << "a blurred shadow edge";
+}
+
 TEST_F(RendererTest, ATransparentQuadBlendsOverWhatLiesBehindIt) {
   unlitRed.SetColor({1.0f, 0.0f, 0.0f, 1.0f});
   glass.SetColor({0.0f, 1.0f, 0.0f, 0.5f});
