@@ -56,11 +56,23 @@ struct QualityTier {
 // highlights, no shadows. Mid adds highlights and a soft blob shade under casters; High draws at
 // full resolution with a shadow map. The budget caps the particles drawn per frame over every
 // system together (systems past it lose their newest particles first: the list is in age order).
+#ifndef __EMSCRIPTEN__
 constexpr QualityTier kTiers[] = {
     {0.6f, 500, ShadowKind::None, false},
     {0.8f, 2000, ShadowKind::Blob, true},
     {1.0f, 8000, ShadowKind::Map, true},
 };
+#else
+// The page's: its pixels are already capped (engine/window/DrawingBuffer.h), and Mid keeps the
+// shadow map at its lower resolution instead of the blob shade. The blobs' per-fragment loop
+// costs more than the map's four taps, most of all in software WebGL, where a Mid of blobs drew
+// slower than High and a page that stepped down got slower.
+constexpr QualityTier kTiers[] = {
+    {0.6f, 500, ShadowKind::None, false},
+    {0.8f, 2000, ShadowKind::Map, true},
+    {1.0f, 8000, ShadowKind::Map, true},
+};
+#endif
 constexpr int kTierCount = 3;
 
 // Texels of 0.1 units across the shadow box: one filtered lookup then gives edges a ramp of about

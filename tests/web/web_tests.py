@@ -10,6 +10,7 @@ import argparse
 import gzip
 import io
 import json
+import math
 import os
 import shutil
 import sys
@@ -27,6 +28,8 @@ ARGS = None
 
 # The whole download, gzipped at level 9.
 DOWNLOAD_BUDGET_BYTES = 4 * 1000 * 1000
+# The most pixels the page draws: the desktop window's 540x960 (engine/window/DrawingBuffer.h).
+PIXEL_BUDGET = 540 * 960
 # One autopiloted level in real time, with a software renderer sharing the machine.
 WIN_SECONDS = 240
 
@@ -47,7 +50,8 @@ class StartPanelTest(unittest.TestCase):
             state = page.wait(lambda s: s.get("startPanel"), 30, "the start panel")
             self.assertEqual(state["state"], "start")
             self.assertEqual(state["level"], 1)
-            # The canvas covers the portrait viewport and draws at the device's pixel ratio.
+            # The canvas covers the portrait viewport and draws at the device's pixel ratio up
+            # to the page's pixel budget (engine/window/DrawingBuffer.h), keeping the aspect.
             canvas = page.tab.evaluate("""(() => {
                 const c = document.querySelector('canvas'), r = c.getBoundingClientRect();
                 return {left: r.left, top: r.top, width: r.width, height: r.height,
@@ -57,9 +61,13 @@ class StartPanelTest(unittest.TestCase):
             self.assertEqual((canvas["left"], canvas["top"]), (0, 0), canvas)
             self.assertEqual((canvas["width"], canvas["height"]),
                              (canvas["viewWidth"], canvas["viewHeight"]), canvas)
-            self.assertEqual(canvas["pixelWidth"], round(canvas["width"] * canvas["ratio"]), canvas)
-            self.assertEqual(canvas["pixelHeight"], round(canvas["height"] * canvas["ratio"]),
-                             canvas)
+            area = canvas["width"] * canvas["height"]
+            if area * canvas["ratio"] ** 2 <= PIXEL_BUDGET:
+                wanted = [round(canvas[k] * canvas["ratio"]) for k in ("width", "height")]
+            else:
+                scale = math.sqrt(PIXEL_BUDGET / area)
+                wanted = [math.floor(canvas[k] * scale + 1e-9) for k in ("width", "height")]
+            self.assertEqual([canvas["pixelWidth"], canvas["pixelHeight"]], wanted, canvas)
 
             png = page.tab.screenshot()
             if ARGS.shots:

@@ -11,6 +11,7 @@
 #include "engine/input/WindowCoordinates.h"
 #include "engine/scene/World.h"
 #include "engine/services/HapticsPlayer.h"
+#include "engine/window/DrawingBuffer.h"
 
 namespace engine {
 
@@ -310,8 +311,7 @@ void WebWindow::FollowCanvasSize() {
   }
   _pixelRatio = std::max(emscripten_get_device_pixel_ratio(), 0.25);
   _cssSize = {static_cast<int>(std::lround(cssWidth)), static_cast<int>(std::lround(cssHeight))};
-  const glm::ivec2 wanted{static_cast<int>(std::lround(cssWidth * _pixelRatio)),
-                          static_cast<int>(std::lround(cssHeight * _pixelRatio))};
+  const glm::ivec2 wanted = DrawingBufferSize({cssWidth, cssHeight}, _pixelRatio);
   glm::ivec2 current{0};
   emscripten_get_canvas_element_size(kCanvas, &current.x, &current.y);
   // A canvas laid out to nothing (a hidden page) keeps its last real size.

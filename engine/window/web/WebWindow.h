@@ -1,7 +1,8 @@
 #pragma once
 // WebWindow: the page's canvas (#canvas) as the game's window, with a WebGL2 context, over
 // Emscripten's html5 callbacks. The page sizes the canvas with CSS; its drawing buffer follows
-// that size times the device pixel ratio, so a phone renders at its real pixels. Touches and the
+// that size times the device pixel ratio, up to the page's pixel budget (DrawingBuffer.h), so a
+// phone renders at its real pixels unless they are more than a frame can fill. Touches and the
 // mouse arrive in CSS pixels relative to the canvas and are scaled to the drawing buffer.
 //
 // The browser calls back between frames, not inside them: events are kept until the loop's next
