@@ -64,6 +64,7 @@ nlohmann::json PageState(GameSession& session) {
       {"wins", report != nullptr ? report->wonCount() : 0},
       {"games", report != nullptr ? report->gameCount() : 0},
       {"frame", world.time().frameCount()},
+      {"quality", world.settings().qualityLevel},
       {"levelName", levels != nullptr && levels->ActiveLevelData() != nullptr
                         ? levels->ActiveLevelData()->levelName()
                         : std::string()},

@@ -8,6 +8,7 @@
 //    "money": <stored money>, "levelMoney": <this level's money>,
 //    "startPanel": <the start panel shows>, "wins": <games won this run>,
 //    "games": <games started this run>, "frame": <world frame count>,
+//    "quality": <the quality level drawn: 0 Low, 1 Mid, 2 High>,
 //    "levelName": <the placed level's name; "" when none>,
 //    "settingsOrigin": "Default" | "Cached" | "Remote" (the remote settings in use)}
 // Fields the loaded scenes cannot answer yet (before the main scene) hold 0 or false.

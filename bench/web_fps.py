@@ -9,8 +9,10 @@ takes longer than the display's 1/60 s shows as a lower rate. `--cores` pins chr
 taskset. A level that ends before the count does, or an error on the page, fails the run.
 
 The floor is the same count in the same browser, viewport and cores on a page that only clears
-a full-screen WebGL2 canvas each frame: the most any page reaches there. `--json` prints both as
-one JSON object (bench/table.py's row).
+a full-screen WebGL2 canvas of the game's drawing-buffer size each frame: the most any page
+reaches there. Each figure names the drawing buffer (the page caps it at its pixel budget) and
+the quality levels drawn during the count (2 High, 1 Mid, 0 Low: the adaptive tiers step down
+on a slow machine). `--json` prints both as one JSON object (bench/table.py's row).
 """
 
 import argparse
@@ -42,8 +44,9 @@ FLOOR_PAGE = """<!doctype html>
 canvas { display: block; width: 100vw; height: 100vh; }</style></head>
 <body><canvas></canvas><script>
 const canvas = document.querySelector('canvas');
-canvas.width = Math.round(innerWidth * devicePixelRatio);
-canvas.height = Math.round(innerHeight * devicePixelRatio);
+const query = new URLSearchParams(location.search);
+canvas.width = Number(query.get('w')) || Math.round(innerWidth * devicePixelRatio);
+canvas.height = Number(query.get('h')) || Math.round(innerHeight * devicePixelRatio);
 const gl = canvas.getContext('webgl2');
 const frame = t => {
   gl.clearColor(0.5 + 0.5 * Math.sin(t / 500), 0.3, 0.6, 1);
@@ -82,9 +85,11 @@ def main():
     page = game.GamePage(root, page_file, cores=args.cores)
     with page:
         page.open(autoplay="1")
-        page.wait(lambda s: s["state"] == "playing", 60, "level 1's game to start")
+        first = page.wait(lambda s: s["state"] == "playing", 60, "level 1's game to start")
         times = page.tab.evaluate(COUNT_FRAMES % (args.seconds * 1000), await_promise=True)
         state = page.state()
+        drawn = page.tab.evaluate("(() => { const c = document.querySelector('canvas');"
+                                  " return [c.width, c.height]; })()")
         if state["state"] != "playing" or state["level"] != 1:
             sys.exit("level 1's game ended during the count (now %s on level %s)" %
                      (state["state"], state["level"]))
@@ -92,28 +97,35 @@ def main():
         if errors:
             sys.exit("the page logged errors:\n" + "\n".join(errors))
     ours = figures(times)
+    ours["drawingBuffer"] = "%dx%d" % tuple(drawn)
+    ours["quality"] = [first.get("quality"), state.get("quality")]
 
     with tempfile.TemporaryDirectory() as folder:
         with open(os.path.join(folder, "floor.html"), "w") as f:
             f.write(FLOOR_PAGE)
         floor_page = game.GamePage(folder, "floor.html", cores=args.cores)
         with floor_page:
-            floor_page.tab.navigate(floor_page.url())
+            floor_page.tab.navigate(floor_page.url(w=drawn[0], h=drawn[1]))
             floor_page.tab.wait_for(
                 lambda: floor_page.tab.evaluate("document.readyState") == "complete", 30,
                 "the floor page")
             floor = figures(floor_page.tab.evaluate(COUNT_FRAMES % (args.seconds * 1000),
                                                     await_promise=True))
+            floor["drawingBuffer"] = "%dx%d" % tuple(drawn)
 
     where = "%dx%d at ratio %g%s" % (args.width, args.height, args.ratio,
                                      ", cores " + args.cores if args.cores else "")
     if args.json:
         print(json.dumps({"where": where, "level1": ours, "floor": floor}))
         return
-    for name, f in (("level 1, autoplayed", ours), ("floor page", floor)):
-        print("%s in headless Chromium, %s: %.1f fps over %.1f s (frame interval median %.1f ms,"
-              " p95 %.1f ms, worst %.1f ms)" % (name, where, f["fps"], f["seconds"],
-                                                 f["medianMs"], f["p95Ms"], f["worstMs"]))
+    names = {0: "Low", 1: "Mid", 2: "High"}
+    known = sorted({q for q in ours["quality"] if q is not None}, reverse=True)
+    tiers = "quality " + (" to ".join(names.get(q, str(q)) for q in known) or "unknown")
+    for name, f, extra in (("level 1, autoplayed", ours, ", " + tiers), ("floor page", floor, "")):
+        print("%s in headless Chromium, %s, drawing %s%s: %.1f fps over %.1f s (frame interval"
+              " median %.1f ms, p95 %.1f ms, worst %.1f ms)" % (
+                  name, where, f["drawingBuffer"], extra, f["fps"], f["seconds"], f["medianMs"],
+                  f["p95Ms"], f["worstMs"]))
 
 
 def figures(times):

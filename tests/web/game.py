@@ -9,6 +9,7 @@ object. The tests read from it:
   level           the stored level number the player is on, from 1
   money           the player's stored money
   handX           the hand's x in the world (the track's sides are at -3 and 3)
+  quality         the quality level drawn: 0 Low, 1 Mid, 2 High (the adaptive tiers step it down)
   levelName       the name of the level placed ("level_01")
   settingsOrigin  where the remote settings in use came from: "Default", "Cached" or "Remote"
 
