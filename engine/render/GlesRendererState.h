@@ -65,7 +65,7 @@ constexpr QualityTier kTiers[] = {
 #else
 // The page's: its pixels are already capped (engine/window/DrawingBuffer.h), and Mid keeps the
 // shadow map at its lower resolution instead of the blob shade. The blobs' per-fragment loop
-// costs more than the map's four taps, most of all in software WebGL, where a Mid of blobs drew
+// costs more than the map's lookup, most of all in software WebGL, where a Mid of blobs drew
 // slower than High and a page that stepped down got slower.
 constexpr QualityTier kTiers[] = {
     {0.6f, 500, ShadowKind::None, false},
