@@ -215,8 +215,9 @@ bool GlesRenderer::Impl::BuildPrograms() {
         const ShadowKind shadows = unshaded ? ShadowKind::None : q.shadows;
         std::string defines = std::string(nail ? "#define NAIL\n" : "") +
                               (cutout ? "#define CUTOUT\n" : "") +
-                              (q.specular ? "#define SPECULAR\n" : "") + "#define SHADOWS " +
-                              std::to_string(static_cast<int>(shadows)) + "\n";
+                              (q.specular ? "#define SPECULAR\n" : "") +
+                              (shadows == ShadowKind::Map ? "#define SHADOW_MAP\n" : "") +
+                              "#define SHADOWS " + std::to_string(static_cast<int>(shadows)) + "\n";
         ProgramInfo& p = meshPrograms.emplace_back();
         p.cutout = cutout;
         p.unshaded = unshaded;

@@ -33,7 +33,7 @@ layout(location = 9) in vec4 a_tint;
 uniform mat4 u_viewProj;
 uniform bool u_skinned;
 uniform mat4 u_bones[32];
-#if defined(SHADOWS) && SHADOWS == 2
+#ifdef SHADOW_MAP
 // Into the shadow map's texture space here, not per fragment: the light's projection is
 // orthographic, so the interpolated coordinate is exact.
 uniform mat4 u_shadowMatrix;
@@ -56,7 +56,7 @@ void main() {
   }
   vec4 world = a_model * p;
   v_worldPos = world.xyz;
-#if defined(SHADOWS) && SHADOWS == 2
+#ifdef SHADOW_MAP
   v_shadowCoord = (u_shadowMatrix * world).xyz;
 #endif
   // Inverse transpose: keeps normals upright under non-uniform scale.
@@ -69,7 +69,8 @@ void main() {
 
 // Lit: one directional light, hemispherical ambient, optional specular and shadows.
 // Defines: NAIL (the layered nail), CUTOUT (alpha test: _Mode 1), SPECULAR, SHADOWS 0 none /
-// 1 blob shade / 2 shadow map.
+// 1 blob shade / 2 shadow map (with SHADOW_MAP, which the shared vertex shader tests: the
+// unlit programs define no SHADOWS).
 inline constexpr const char* kLitFragment = R"(
 precision highp float;
 precision highp sampler2DShadow;
