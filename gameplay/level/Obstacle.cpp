@@ -9,6 +9,7 @@ void Obstacle::RegisterFields(engine::TypeBuilder<Obstacle>& t) {
 
 void Obstacle::OnTriggerEnter(engine::Collider& other) {
   if (!other.sceneObject().CompareTag("Player")) return;
-  // The game controller refuses a loss while no game runs, so a second hit changes nothing.
-  if (auto* core = Core::Managers::CoreManager::Request()) core->LoseTo(cause);
+  // A hazard still moving once the game is over may strike the hand again: nothing happens then.
+  auto* core = Core::Managers::CoreManager::Request();
+  if (core != nullptr && core->IsGameStarted()) core->LoseTo(cause);
 }

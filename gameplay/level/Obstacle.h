@@ -1,5 +1,5 @@
 #pragma once
-// Obstacle: a hazard; the hand touching it loses the game.
+// Obstacle: a hazard; the hand touching it while a game runs loses the game.
 #include <string>
 
 #include "engine/assets/Registry.h"

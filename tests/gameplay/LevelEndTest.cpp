@@ -78,20 +78,27 @@ TEST_F(LevelEndTest, RunningIntoTheWinZoneSetsLevelEndOnEveryEntry) {
   EXPECT_EQ(heard, (std::vector<std::string>{"state 2", "state 2"}));
 }
 
-TEST_F(LevelEndTest, TheHandRunningIntoAnObstacleLosesOnce) {
+TEST_F(LevelEndTest, TheHandRunningIntoAnObstacleLosesOnceAndLaterStrikesDoNothing) {
   Place<Obstacle>("Rock", {0, 0, 3});
+  engine::LogCapture log;
+  // Moved through the physics step, as in play: in before any game, out, and in and out again
+  // while one runs and once it is lost.
+  const auto enterAndLeave = [&] {
+    for (float z : {3.0f, 20.0f}) {
+      player->transform().SetPosition({0, 0, z});
+      world.Step(kFrame);
+      world.Step(kFrame);
+    }
+  };
+  enterAndLeave();
+  EXPECT_TRUE(heard.empty()) << "no game yet";
   core->StartGame();
   heard.clear();
-  engine::LogCapture log;
-  // Moved through the physics step, as in play: in, out and in again.
-  for (float z : {3.0f, 20.0f, 3.0f}) {
-    player->transform().SetPosition({0, 0, z});
-    world.Step(kFrame);
-    world.Step(kFrame);
-  }
+  enterAndLeave();
+  enterAndLeave();
   EXPECT_EQ(heard, std::vector<std::string>{"lost"});
-  EXPECT_TRUE(log.Has(engine::LogLevel::Error,
-                      "Gameplay is not started you can not trigger lost game action"));
+  EXPECT_FALSE(core->IsGameStarted());
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u) << "a strike on a game over is no wrong call";
 }
 
 TEST_F(LevelEndTest, NailsPassObstaclesWithoutEffect) {
