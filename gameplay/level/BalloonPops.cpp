@@ -87,7 +87,8 @@ void BalloonPops::OnTriggerEnter(engine::Collider& other) {
     TakeNailHit(other);
   } else if (other.sceneObject().CompareTag("Player")) {
     auto* core = Core::Managers::CoreManager::Request();
-    if (core == nullptr) return;
+    // The game may be over already (the win zone in the same step): nothing more happens then.
+    if (core == nullptr || !core->IsGameStarted()) return;
     if (isLevelEnd) {
       core->WinGame();
     } else {

@@ -55,7 +55,8 @@ void FatPusherGate::OnTriggerEnter(engine::Collider& other) {
   if (other.sceneObject().CompareTag("FingerNail")) {
     TakeNailStrike(other);
   } else if (other.sceneObject().CompareTag("Player")) {
-    if (auto* core = Core::Managers::CoreManager::Request()) core->LoseTo("gate");
+    auto* core = Core::Managers::CoreManager::Request();
+    if (core != nullptr && core->IsGameStarted()) core->LoseTo("gate");
   }
 }
 

@@ -66,7 +66,8 @@ void NailShooter::StartShooting() {
 }
 
 void NailShooter::OnPlayerStateChanged(PlayerState state) {
-  if (state != PlayerState::LevelEnd || !_coreManager) return;
+  // A level-end balloon touched in the same step may have won the game already.
+  if (state != PlayerState::LevelEnd || !_coreManager || !_coreManager->IsGameStarted()) return;
   _coreManager->WinGame();
 }
 

@@ -226,6 +226,11 @@ TEST_F(BalloonPopsTest, TheHandLosesOnABalloonAndWinsOnALevelEndBalloon) {
     Hit(balloon, *handCollider);
     EXPECT_EQ(results, std::vector<std::string>{levelEnd ? "win" : "lost"});
     EXPECT_EQ(balloon.balloonHealth, 5);
+    // Touched again once the game is over (the win zone in the same step): nothing more.
+    engine::LogCapture log;
+    Hit(balloon, *handCollider);
+    EXPECT_EQ(results.size(), 1u);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
     world.DestroyNow(balloon.sceneObject());
   }
 }

@@ -10,6 +10,7 @@
 #include "core/ActionManager.h"
 #include "core/CoreManager.h"
 #include "core/LevelManager.h"
+#include "engine/core/Log.h"
 #include "engine/input/TouchInput.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
@@ -147,9 +148,15 @@ TEST_F(PusherGateTest, TheHandLosesOnAStandingGateHoweverWornDown) {
   auto& hand = world.CreateObject("Hand");
   hand.SetTag("Player");
   core->StartGame();
-  engine::ComponentHooks::TriggerEnter(gate, *hand.AddComponent<engine::BoxCollider>());
+  auto* handCollider = hand.AddComponent<engine::BoxCollider>();
+  engine::ComponentHooks::TriggerEnter(gate, *handCollider);
   EXPECT_EQ(losses, 1);
   EXPECT_EQ(gate.health, 1);
+  // Once the game is lost, touching it again does nothing, and asks for no second loss.
+  engine::LogCapture log;
+  engine::ComponentHooks::TriggerEnter(gate, *handCollider);
+  EXPECT_EQ(losses, 1);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 }
 
 TEST_F(PusherGateTest, ANailTaggedColliderWithoutANailIsIgnored) {

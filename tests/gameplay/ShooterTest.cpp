@@ -185,6 +185,14 @@ TEST_F(ShooterTest, ReachingTheLevelEndWinsAtOnceAndTheBegunVolleyStillFires) {
   EXPECT_EQ(Growing(0), 0) << "no volley after the level end";
 }
 
+TEST_F(ShooterTest, ALevelEndReachedOnceTheGameIsWonWinsNothingMore) {
+  core->StartGame();
+  core->WinGame();  // a level-end balloon in the same step as the win zone
+  engine::LogCapture log;
+  states->PlayerEnteredWinZone();
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
+}
+
 TEST_F(ShooterTest, AfterALossTheVolleyCompletesThenShootingStopsAndANewLevelHasOneFinger) {
   shooter->fingerCount = 2;
   core->StartGame();
