@@ -118,7 +118,8 @@ class Component : public Object {
   bool _started = false;
   bool _enableCalled = false;  // OnEnable ran and OnDisable has not
   bool _destroying = false;
-  bool _paused = false;  // PauseUntilTransformChanges, until the transform changes
+  bool _paused = false;      // PauseUntilTransformChanges, until the transform changes
+  bool _startListed = true;  // in the world's list of components yet to start
   // The frame-hook lists holding it (HookBit bits of the three frame hooks).
   std::uint8_t _hookLists = kHookUpdate | kHookLateUpdate | kHookFixedUpdate;
 };

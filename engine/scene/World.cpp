@@ -21,6 +21,8 @@ World::World() : _preferences(Preferences::InMemory()) {
   _lateUpdate.items.reserve(64);
   _fixedUpdate.items.reserve(64);
   _pendingStart.reserve(256);
+  _startAdmitting.reserve(64);
+  _woken.reserve(64);
   _routines.reserve(64);
   _destroyQueue.reserve(64);
 }
@@ -412,7 +414,7 @@ void World::OnComponentAttached(Component& component) {
   _update.items.push_back({ref, component._creationOrder});
   _lateUpdate.items.push_back({ref, component._creationOrder});
   _fixedUpdate.items.push_back({ref, component._creationOrder});
-  _pendingStart.push_back(ref);
+  _pendingStart.push_back({ref, component._creationOrder});
   if (!component._object->_activeInHierarchy) return;  // wakes when the object first activates
   component._awoken = true;
   component.Awake();
@@ -446,6 +448,7 @@ void World::RefreshActive(SceneObject& object, bool parentActive) {
       }
       if (component && c._awoken && c._enabled && !c._enableCalled && object._activeInHierarchy) {
         c._enableCalled = true;
+        ComeIntoPlay(c);
         c.OnEnable();
       }
     } else {
@@ -472,6 +475,7 @@ void World::SetComponentEnabled(Component& c, bool enabled) {
   if (!c._awoken || !c._object->_activeInHierarchy) return;
   if (enabled && !c._enableCalled) {
     c._enableCalled = true;
+    ComeIntoPlay(c);
     c.OnEnable();
   } else if (!enabled && c._enableCalled) {
     c._enableCalled = false;
@@ -541,21 +545,34 @@ void World::Step(float unscaledDelta) {
 }
 
 void World::RunStarts() {
+  if (!_startAdmitting.empty()) AdmitToStart();
   bool dirty = false;
+  // By index: components made or coming into play during the pass start in it too.
   for (std::size_t i = 0; i < _pendingStart.size(); ++i) {
-    Component* c = _pendingStart[i].Get();
+    _startingAt = i;
+    Component* c = _pendingStart[i].ref.Get();
     if (c == nullptr || c->_started) {
-      _pendingStart[i] = nullptr;
+      _pendingStart[i].ref = nullptr;
       dirty = true;
       continue;
     }
-    if (!c->isActiveAndEnabled() || !c->_awoken) continue;  // destroyed before it woke: never
-    c->_started = true;
-    _pendingStart[i] = nullptr;
+    _pendingStart[i].ref = nullptr;
     dirty = true;
+    c->_startListed = false;
+    // Out of play (or destroyed before it woke): it returns when it comes into play.
+    if (!c->_enabled || !c->_object->_activeInHierarchy || !c->_awoken) continue;
+    c->_started = true;
     c->Start();
   }
-  if (dirty) std::erase_if(_pendingStart, [](const Ref<Component>& r) { return !r; });
+  _startingAt = kNoPass;
+  if (dirty) std::erase_if(_pendingStart, [](const HookEntry& e) { return !e.ref; });
+}
+
+void World::AdmitToStart() {
+  std::sort(_startAdmitting.begin(), _startAdmitting.end(),
+            [](const HookEntry& a, const HookEntry& b) { return a.order < b.order; });
+  MergeInOrder(_pendingStart, _startAdmitting);
+  _startAdmitting.clear();
 }
 
 void World::RunHook(HookList& list, void (Component::*hook)(), Component::HookBit bit) {
@@ -565,26 +582,81 @@ void World::RunHook(HookList& list, void (Component::*hook)(), Component::HookBi
     c._hookLists &= static_cast<std::uint8_t>(~bit);
     list.dirty = true;
   };
-  const std::size_t count = list.items.size();
-  for (std::size_t i = 0; i < count; ++i) {
+  _running = &list;
+  _runningBit = bit;
+  _runningEnd = list.items.size();  // grows only by those coming back into play later in order
+  for (std::size_t i = 0; i < _runningEnd; ++i) {
+    _runningAt = i;
     Component* c = list.items[i].ref.Get();
     if (c == nullptr) {
       list.dirty = true;
       continue;
     }
-    if (c->_paused) {
+    // Out of play (paused, disabled or on an inactive object): it leaves until it is back.
+    if (c->_paused || !c->_enabled || !c->_object->_activeInHierarchy) {
       leave(list.items[i], *c);
       continue;
     }
-    if (!c->_started || !c->_enabled || !c->_object->_activeInHierarchy) continue;
+    if (!c->_started) continue;
     (c->*hook)();
     // The hook may have destroyed its own component: look again through the Ref.
     c = list.items[i].ref.Get();
     if (c != nullptr && (c->lacksHook(bit) || c->_paused)) leave(list.items[i], *c);
   }
+  _running = nullptr;
   if (list.dirty) {
     std::erase_if(list.items, [](const HookEntry& e) { return !e.ref; });
     list.dirty = false;
+  }
+}
+
+void World::ComeIntoPlay(Component& c) {
+  const Ref<Component> ref(&c);
+  if (!c._started && !c._startListed) {
+    c._startListed = true;
+    const HookEntry entry{ref, c._creationOrder};
+    if (_startingAt != kNoPass && entry.order > _pendingStart[_startingAt].order) {
+      InsertInOrder(_pendingStart, _startingAt + 1, _pendingStart.size(), entry);
+    } else {
+      _startAdmitting.push_back(entry);
+    }
+  }
+  if (c._paused) return;  // back when its transform changes
+  bool missing = false;
+  for (const Component::HookBit bit :
+       {Component::kHookUpdate, Component::kHookLateUpdate, Component::kHookFixedUpdate})
+    missing = missing || ((c._hookLists & bit) == 0 && !c.lacksHook(bit));
+  if (!missing) return;
+  _woken.push_back(ref);
+  // Later in the pass under way: it runs in it, as it would have had it stayed listed.
+  if (_running != nullptr && (c._hookLists & _runningBit) == 0 && !c.lacksHook(_runningBit) &&
+      c._creationOrder > _running->items[_runningAt].order) {
+    c._hookLists |= _runningBit;
+    InsertInOrder(_running->items, _runningAt + 1, _runningEnd, {ref, c._creationOrder});
+    ++_runningEnd;
+  }
+}
+
+void World::InsertInOrder(std::vector<HookEntry>& items, std::size_t from, std::size_t to,
+                          HookEntry entry) {
+  const auto at =
+      std::upper_bound(items.begin() + static_cast<std::ptrdiff_t>(from),
+                       items.begin() + static_cast<std::ptrdiff_t>(to), entry.order,
+                       [](std::uint64_t order, const HookEntry& e) { return order < e.order; });
+  items.insert(at, std::move(entry));
+}
+
+void World::MergeInOrder(std::vector<HookEntry>& items, std::vector<HookEntry>& adding) {
+  // Merged from the back, in place: both are in creation order and the result stays so.
+  std::size_t from = items.size();
+  std::size_t take = adding.size();
+  items.resize(from + take);
+  for (std::size_t to = items.size(); take > 0;) {
+    if (from > 0 && items[from - 1].order > adding[take - 1].order) {
+      items[--to] = std::move(items[--from]);
+    } else {
+      items[--to] = std::move(adding[--take]);
+    }
   }
 }
 
@@ -632,18 +704,7 @@ void World::AdmitWoken() {
     if (_admitting.empty()) continue;
     std::sort(_admitting.begin(), _admitting.end(),
               [](const HookEntry& a, const HookEntry& b) { return a.order < b.order; });
-    // Merged from the back, in place: the list is in creation order and stays so.
-    std::vector<HookEntry>& items = list->items;
-    std::size_t from = items.size();
-    std::size_t take = _admitting.size();
-    items.resize(from + take);
-    for (std::size_t to = items.size(); take > 0;) {
-      if (from > 0 && items[from - 1].order > _admitting[take - 1].order) {
-        items[--to] = std::move(items[--from]);
-      } else {
-        items[--to] = std::move(_admitting[--take]);
-      }
-    }
+    MergeInOrder(list->items, _admitting);
     _admitting.clear();
   }
   _woken.clear();

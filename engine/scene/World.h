@@ -245,6 +245,15 @@ class World {
   void SetActive(SceneObject& object, bool active);
   void RefreshActive(SceneObject& object, bool parentActive);
   void SetComponentEnabled(Component& component, bool enabled);
+  /// The component just came into play (enabled, on an active object): it rejoins the hook
+  /// lists and the start list it left while out of play, at its place in creation order.
+  void ComeIntoPlay(Component& component);
+  /// Puts `entry` into `items` at its place in creation order among [from, to).
+  static void InsertInOrder(std::vector<HookEntry>& items, std::size_t from, std::size_t to,
+                            HookEntry entry);
+  /// Merges `adding` (in creation order) into `items` (the same); `adding` is left moved from.
+  static void MergeInOrder(std::vector<HookEntry>& items, std::vector<HookEntry>& adding);
+  void AdmitToStart();
   void RunStarts();
   void RunHook(HookList& list, void (Component::*hook)(), Component::HookBit bit);
   void Pause(Component& component);
@@ -288,7 +297,18 @@ class World {
   std::vector<Ref<Component>> _woken;
   std::vector<Transform*> _moved;  // watched transforms changed since the last take
   std::vector<HookEntry> _admitting;
-  std::vector<Ref<Component>> _pendingStart;
+  // Components yet to start, in creation order. One out of play leaves it (and every hook list)
+  // until it comes back into play, so that pooled and hidden objects cost nothing per frame.
+  std::vector<HookEntry> _pendingStart;
+  std::vector<HookEntry> _startAdmitting;  // came into play since the last start pass
+  // The pass under way, so that one coming into play later in its order joins it as it would
+  // have had it never left: the start pass (index), or a hook list (index, end, bit).
+  static constexpr std::size_t kNoPass = ~std::size_t{0};
+  std::size_t _startingAt = kNoPass;
+  HookList* _running = nullptr;
+  Component::HookBit _runningBit = Component::kHookUpdate;
+  std::size_t _runningAt = 0;
+  std::size_t _runningEnd = 0;
   std::vector<RoutineSlot> _routines;
   std::uint32_t _routineSerial = 0;
   std::vector<PendingDestroy> _destroyQueue;
