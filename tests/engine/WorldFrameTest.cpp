@@ -221,6 +221,71 @@ TEST(WorldFrame, StartedComponentsPauseWhileDisabledOrInactive) {
                                  "d.LateUpdate", "o.LateUpdate"));
 }
 
+// Brings the objects in `targets` back into play from its Start or its Update, in that order.
+class Reviver : public Component {
+ public:
+  Reviver(Trace& trace, bool inStart) : _trace(trace), _inStart(inStart) {}
+  std::vector<SceneObject*> targets;
+
+ protected:
+  void Start() override {
+    _trace.push_back("r.Start");
+    if (_inStart) Revive();
+  }
+  void Update() override {
+    _trace.push_back("r.Update");
+    if (!_inStart) Revive();
+  }
+
+ private:
+  void Revive() {
+    for (SceneObject* target : targets)
+      target->SetActive(true);
+    targets.clear();
+  }
+  Trace& _trace;
+  bool _inStart;
+};
+
+// One out of play rejoins a pass under way if the pass has yet to reach it in creation order,
+// else it waits for the next pass; either way it keeps its place, not the order it came back in.
+TEST(WorldFrame, ComponentsBackInPlayMidPassJoinItOnlyIfItHasNotReachedThem) {
+  // Short frames: no fixed step.
+  for (const bool started : {false, true}) {
+    SCOPED_TRACE(started ? "started before" : "never started");
+    Trace trace;
+    World world;
+    SceneObject& early = world.CreateObject("early");
+    early.AddComponent<FrameProbe>(trace, "e");
+    auto* reviver = world.CreateObject("reviver").AddComponent<Reviver>(trace, !started);
+    SceneObject& late = world.CreateObject("late");
+    late.AddComponent<FrameProbe>(trace, "l");
+    if (started) world.Step(0.004f);
+    early.SetActive(false);
+    late.SetActive(false);
+    if (started) world.Step(0.004f);  // both leave the lists while out
+    reviver->targets = {&late, &early};
+    trace.clear();
+
+    world.Step(0.004f);
+    if (started) {
+      EXPECT_THAT(trace, ElementsAre("r.Update", "l.Update", "e.LateUpdate", "l.LateUpdate"));
+    } else {
+      // The start pass: the reviver runs there, the early probe's turn has passed.
+      EXPECT_THAT(trace, ElementsAre("r.Start", "l.Start", "r.Update", "l.Update", "l.LateUpdate"));
+    }
+    trace.clear();
+    world.Step(0.004f);
+    if (started) {
+      EXPECT_THAT(trace,
+                  ElementsAre("e.Update", "r.Update", "l.Update", "e.LateUpdate", "l.LateUpdate"));
+    } else {
+      EXPECT_THAT(trace, ElementsAre("e.Start", "e.Update", "r.Update", "l.Update", "e.LateUpdate",
+                                     "l.LateUpdate"));
+    }
+  }
+}
+
 class FixedProbe : public Component {
  public:
   int calls = 0;
