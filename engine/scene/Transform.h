@@ -97,6 +97,10 @@ class Transform {
   /// watcher looks only at what moved instead of at everything it watches.
   void AddWatcher() { ++_watchers; }
   void RemoveWatcher();
+  /// Room for the watchers' own bookkeeping (the physics keeps its first collider in play on this
+  /// transform here), so that a moved transform leads straight to what watches it. -1 until set.
+  std::int32_t watcherTag() const { return _watcherTag; }
+  void SetWatcherTag(std::int32_t tag) { _watcherTag = tag; }
 
  private:
   friend class SceneObject;
@@ -114,6 +118,7 @@ class Transform {
   std::uint16_t _pausedComponents = 0;  // its object's components paused until it changes
   std::uint16_t _watchers = 0;
   std::int32_t _movedAt = -1;  // its place in the world's moved list, -1: not listed
+  std::int32_t _watcherTag = -1;
   std::vector<Transform*> _children;
   // Rises along the siblings (or the roots) but need not be their index, so that taking one out
   // renumbers nothing: the lookups by type sort by it.

@@ -76,6 +76,8 @@ PhysicsBackend::PhysicsBackend(PhysicsWorld& owner, World& world)
   _watched.reserve(256);
   _bodies.reserve(64);
   _current.reserve(256);
+  _sorted.reserve(256);
+  _sortKeys.reserve(256);
   _previous.reserve(256);
   _hooks.reserve(64);
   _enters.reserve(64);
@@ -94,7 +96,10 @@ PhysicsBackend::~PhysicsBackend() {
   for (ColliderSlot& s : _colliders) {
     if (s.collider == nullptr) continue;
     if (s.inWorld) _dynamics.removeCollisionObject(s.object.get());
-    if (s.participating) s.collider->transform().RemoveWatcher();
+    if (s.participating) {
+      s.collider->transform().RemoveWatcher();
+      s.collider->transform().SetWatcherTag(-1);
+    }
     s.collider->_slot = -1;
     s.collider->_physics = nullptr;
   }

@@ -99,6 +99,9 @@ struct ColliderSlot {
   std::uint32_t serial = 0;
   std::int32_t body = -1;   // body slot, -1: static
   std::int32_t watch = -1;  // index in the watch list while participating
+  // The next collider in play on the same transform (Transform::watcherTag() holds the first).
+  std::int32_t nextOnTransform = -1;
+  int filteredLayer = -1;  // the layer whose filter the proxy carries, -1: none known
   std::int32_t compoundChild = -1;
   bool isSphere = false;
   bool isTrigger = false;
@@ -255,6 +258,9 @@ class PhysicsBackend {
   LayerFilter FilterFor(const Collider& collider) const;
   /// Writes the layer filter into the collider's broadphase proxy (moves and matrix changes).
   void ApplyLayerFilter(ColliderSlot& slot);
+  /// Takes the collider in or out of its transform's list of colliders in play.
+  void LinkToTransform(std::uint32_t index);
+  void UnlinkFromTransform(std::uint32_t index);
   /// Whether a parent changed anywhere up the collider's chain since its body was resolved.
   static bool ChainChanged(ColliderSlot& slot);
   void ApplyGeometry(ColliderSlot& slot);
@@ -276,6 +282,8 @@ class PhysicsBackend {
   static void SanitizeBody(Rigidbody& body);
 
   void TestColliders(std::uint32_t a, std::uint32_t b);
+  /// Sorts this step's contacts as ContactEntry's order says.
+  void SortCurrent();
   void Diff();
   void Deliver(const PendingHook& hook);
   glm::vec3 VelocityOf(const ColliderSlot& slot) const;
@@ -303,11 +311,16 @@ class PhysicsBackend {
 
   std::vector<ContactEntry> _current;
   std::vector<ContactEntry> _previous;
+  struct SortKey {
+    std::uint64_t pair;  // lo, hi
+    std::uint32_t index;
+  };
+  std::vector<SortKey> _sortKeys;
+  std::vector<ContactEntry> _sorted;
   std::vector<PendingHook> _hooks;
   std::vector<PendingHook> _enters;
   std::vector<Ref<Component>> _receivers;
   std::vector<Collider*> _scratchColliders;
-  std::vector<Collider*> _movedColliders;
   std::vector<std::uint32_t> _scratchSlots;
   glm::vec3 _appliedGravity{0.0f};
   bool _anyLayerIgnored = false;

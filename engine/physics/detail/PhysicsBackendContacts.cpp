@@ -123,8 +123,23 @@ glm::vec3 PhysicsBackend::VelocityOf(const ColliderSlot& s) const {
   return s.body >= 0 ? _bodies[s.body].velocityAtStep : glm::vec3(0.0f);
 }
 
+void PhysicsBackend::SortCurrent() {
+  // Sorted by a small key with an index rather than moving whole entries about.
+  _sortKeys.clear();
+  for (std::uint32_t i = 0; i < _current.size(); ++i)
+    _sortKeys.push_back({(std::uint64_t{_current[i].lo} << 32) | _current[i].hi, i});
+  std::sort(_sortKeys.begin(), _sortKeys.end(), [&](const SortKey& a, const SortKey& b) {
+    if (a.pair != b.pair) return a.pair < b.pair;
+    return _current[a.index] < _current[b.index];  // one pair met twice: by its serials
+  });
+  _sorted.clear();
+  for (const SortKey& key : _sortKeys)
+    _sorted.push_back(_current[key.index]);
+  std::swap(_current, _sorted);
+}
+
 void PhysicsBackend::Diff() {
-  std::sort(_current.begin(), _current.end());
+  SortCurrent();
   _hooks.clear();
   _enters.clear();
   auto make = [&](HookKind kind, const ContactEntry& e) {
@@ -269,7 +284,9 @@ void PhysicsBackend::IgnoreLayerCollision(int a, int b, bool ignore) {
   _anyLayerIgnored = std::any_of(_layerCollides.begin(), _layerCollides.end(),
                                  [](std::uint32_t row) { return row != 0xFFFFFFFFu; });
   for (ColliderSlot& s : _colliders) {
-    if (s.collider != nullptr) ApplyLayerFilter(s);
+    if (s.collider == nullptr) continue;
+    s.filteredLayer = -1;  // the filter of its layer has changed
+    ApplyLayerFilter(s);
   }
   if (wasIgnored && !ignore) {
     // Pairs refused so far must be found again.

@@ -82,6 +82,7 @@ void PhysicsBackend::RegisterCollider(Collider& c) {
   s.appliedExtent = glm::vec3(-1.0f);
   s.participating = false;
   s.reportedBadPose = false;
+  s.filteredLayer = -1;
   if (s.isSphere) {
     s.shape = std::make_unique<btSphereShape>(0.5f);
   } else {
@@ -134,12 +135,14 @@ void PhysicsBackend::SetColliderParticipating(Collider& c, bool participating) {
     s.watch = static_cast<std::int32_t>(_watched.size());
     _watched.push_back({&c.transform(), c.transform().worldVersion(), index});
     c.transform().AddWatcher();
+    LinkToTransform(index);
     s.hidden = false;  // it may have moved while out of play
     SyncSlot(index);
     RefreshPairs(index);
   } else {
     ++s.serial;  // its contacts end here, without exit hooks
     c.transform().RemoveWatcher();
+    UnlinkFromTransform(index);
     const auto at = static_cast<std::size_t>(s.watch);
     _watched[at] = _watched.back();
     _colliders[_watched[at].slot].watch = static_cast<std::int32_t>(at);
@@ -229,14 +232,42 @@ PhysicsBackend::LayerFilter PhysicsBackend::FilterFor(const Collider& c) const {
 }
 
 void PhysicsBackend::ApplyLayerFilter(ColliderSlot& s) {
+  // Every move asks: answer from the slot while the layer is the one last applied (a change of
+  // the matrix forgets it), without a look at the proxy.
+  const int layer = s.collider->sceneObject().layer();
+  if (layer == s.filteredLayer) return;
   btBroadphaseProxy* proxy = s.object->getBroadphaseHandle();
   if (proxy == nullptr) return;
+  s.filteredLayer = layer;
   const LayerFilter filter = FilterFor(*s.collider);
   if (proxy->m_collisionFilterGroup == filter.group && proxy->m_collisionFilterMask == filter.mask)
     return;
   proxy->m_collisionFilterGroup = filter.group;
   proxy->m_collisionFilterMask = filter.mask;
   _broadphase.Refile(proxy);
+}
+
+void PhysicsBackend::LinkToTransform(std::uint32_t index) {
+  ColliderSlot& s = _colliders[index];
+  Transform& t = s.collider->transform();
+  s.nextOnTransform = t.watcherTag();
+  t.SetWatcherTag(static_cast<std::int32_t>(index));
+}
+
+void PhysicsBackend::UnlinkFromTransform(std::uint32_t index) {
+  ColliderSlot& s = _colliders[index];
+  Transform& t = s.collider->transform();
+  const auto self = static_cast<std::int32_t>(index);
+  if (t.watcherTag() == self) {
+    t.SetWatcherTag(s.nextOnTransform);
+  } else {
+    for (std::int32_t at = t.watcherTag(); at >= 0; at = _colliders[at].nextOnTransform) {
+      if (_colliders[at].nextOnTransform != self) continue;
+      _colliders[at].nextOnTransform = s.nextOnTransform;
+      break;
+    }
+  }
+  s.nextOnTransform = -1;
 }
 
 bool PhysicsBackend::ChainChanged(ColliderSlot& s) {
@@ -334,14 +365,10 @@ void PhysicsBackend::AddPendingColliders() {
 
 void PhysicsBackend::Sync() {
   AddPendingColliders();
+  // Only colliders in play watch their transforms, and each moved one leads to its own.
   _world.TakeMovedTransforms([&](Transform& moved) {
-    _movedColliders.clear();
-    moved.sceneObject().GetComponents<Collider>(_movedColliders);
-    for (const Collider* c : _movedColliders) {
-      if (c->_physics != &_owner || c->_slot < 0) continue;
-      const std::int32_t watch = _colliders[static_cast<std::uint32_t>(c->_slot)].watch;
-      if (watch < 0) continue;
-      Watch& w = _watched[static_cast<std::size_t>(watch)];
+    for (std::int32_t at = moved.watcherTag(); at >= 0; at = _colliders[at].nextOnTransform) {
+      Watch& w = _watched[static_cast<std::size_t>(_colliders[at].watch)];
       const std::uint32_t version = w.transform->worldVersion();
       if (version == w.version) continue;
       w.version = version;
