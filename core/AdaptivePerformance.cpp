@@ -31,6 +31,11 @@ void AdaptivePerformance::Start() {
   } else {
     _tier = static_cast<PerformanceTiers>(stored);
   }
+  // The engine does not keep a quality level between runs, so a tier stepped down in an earlier
+  // run selects its level again here: without it a slow phone reports Low while it draws High,
+  // and a tier that is already Low never steps down again. High (a fresh store) leaves the
+  // quality level as it is.
+  if (_tier != PerformanceTiers::High) world().settings().qualityLevel = static_cast<int>(_tier);
   _tierLoaded = true;
   world().settings().targetFrameRate = aimFPS;
 }

@@ -81,15 +81,28 @@ TEST_F(AdaptivePerformanceTest, OneFastEnoughStretchRestartsTheCount) {
   EXPECT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::Mid);
 }
 
-TEST_F(AdaptivePerformanceTest, TheTierIsStoredAndTheNextRunStartsThere) {
+TEST_F(AdaptivePerformanceTest, TheTierIsStoredAndTheNextRunStartsThereAtItsQuality) {
   world.preferences().SetInt("performance_tier", 1);
   Build();
   EXPECT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::Mid);
   EXPECT_EQ(world.settings().targetFrameRate, 60);
+  EXPECT_EQ(world.settings().qualityLevel, 1);
   Run(45, 7);
   ASSERT_EQ(tiers->ActivePerformanceTier(), PerformanceTiers::Low);
+  EXPECT_EQ(world.settings().qualityLevel, 0);
   world.DestroyNow(tiers->sceneObject());
   EXPECT_EQ(world.preferences().GetInt("performance_tier", 2), 0);
+}
+
+TEST_F(AdaptivePerformanceTest, AStoredLowTierDrawsAtLowAndOnlyHalvesTheRateWhenSlow) {
+  world.preferences().SetInt("performance_tier", 0);
+  Build();
+  EXPECT_EQ(world.settings().qualityLevel, 0);
+  EXPECT_EQ(*tiers->GetStats(), "Performance Tier: Low\nLocked FPS: 60");
+  Run(45, 5.5f);
+  EXPECT_EQ(world.settings().qualityLevel, 0);
+  EXPECT_EQ(world.settings().targetFrameRate, 30);
+  EXPECT_EQ(dropsLow, 0);
 }
 
 TEST_F(AdaptivePerformanceTest, ADamagedStoredTierStartsHighWithAWarning) {
