@@ -256,6 +256,8 @@ glm::mat4 ParticleSystem::simulationToWorldMatrix() const {
 
 void ParticleSystem::Simulate(float seconds) {
   if (!(seconds >= 0.0f)) return;  // negative or not a number: time does not run backwards
+  // Idle (nothing alive, emitting or left to report): a frame changes nothing.
+  if (_particles.empty() && !_emitting && !_playing && !_stopPending) return;
 
   const float pull = -kGravity * gravityModifier * seconds;
   glm::vec3 gravityStep(0.0f, pull, 0.0f);
