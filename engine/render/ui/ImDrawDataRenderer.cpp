@@ -1,6 +1,7 @@
 #include "engine/render/ui/ImDrawDataRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -14,7 +15,7 @@ layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uProjection;
-out vec2 vUv;
+out highp vec2 vUv;
 out vec4 vColor;
 void main() {
   vUv = aUv;
@@ -23,14 +24,39 @@ void main() {
 }
 )";
 
+// An outlined text's uvs carry its outline's reach (OutlineTag, whole steps of a uv unit
+// above the glyph's own 0..1 uv): one fragment blends the eight outline taps under the fill, as
+// eight copies of the text drawn in turn would.
 constexpr const char* kFragmentShader = R"(
 precision mediump float;
 uniform sampler2D uTexture;
-in vec2 vUv;
+uniform vec4 uOutlineColor;
+in highp vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
 void main() {
-  fragColor = vColor * texture(uTexture, vUv);
+  highp vec2 tag = floor(vUv * 0.5);
+  highp vec2 uv = vUv - tag * 2.0;
+  vec4 fill = vColor * texture(uTexture, uv);
+  if (tag.x + tag.y == 0.0) {
+    fragColor = fill;
+    return;
+  }
+  highp vec2 reach = tag / (8.0 * vec2(textureSize(uTexture, 0)));
+  highp vec2 diagonal = reach * 0.7071;
+  float strength = uOutlineColor.a * vColor.a;
+  float clear = (1.0 - strength * texture(uTexture, uv + vec2(reach.x, 0.0)).a) *
+                (1.0 - strength * texture(uTexture, uv - vec2(reach.x, 0.0)).a) *
+                (1.0 - strength * texture(uTexture, uv + vec2(0.0, reach.y)).a) *
+                (1.0 - strength * texture(uTexture, uv - vec2(0.0, reach.y)).a) *
+                (1.0 - strength * texture(uTexture, uv + diagonal).a) *
+                (1.0 - strength * texture(uTexture, uv - diagonal).a) *
+                (1.0 - strength * texture(uTexture, uv + vec2(diagonal.x, -diagonal.y)).a) *
+                (1.0 - strength * texture(uTexture, uv + vec2(-diagonal.x, diagonal.y)).a);
+  float outline = 1.0 - clear;
+  float alpha = fill.a + outline * (1.0 - fill.a);
+  vec3 color = fill.rgb * fill.a + uOutlineColor.rgb * outline * (1.0 - fill.a);
+  fragColor = vec4(alpha > 0.0 ? color / alpha : vec3(0.0), alpha);
 }
 )";
 
@@ -110,10 +136,17 @@ ImDrawDataRenderer::~ImDrawDataRenderer() {
   if (_indexBuffer != 0) glDeleteBuffers(1, &_indexBuffer);
 }
 
+ImVec2 ImDrawDataRenderer::OutlineTag(const ImVec2& reachTexels) {
+  // The shader reads the whole part back as eighths of a texel.
+  const auto steps = [](float texels) { return 2.0f * std::max(0.0f, std::round(texels * 8.0f)); };
+  return {steps(reachTexels.x), steps(reachTexels.y)};
+}
+
 bool ImDrawDataRenderer::Init() {
   if (!_program.Build("UiOverlay", kVertexShader, kFragmentShader)) return false;
   _projectionLocation = _program.Uniform("uProjection");
   _textureLocation = _program.Uniform("uTexture");
+  _outlineColorLocation = _program.Uniform("uOutlineColor");
   if (_vertexArray == 0) glGenVertexArrays(1, &_vertexArray);
   if (_vertexBuffer == 0) glGenBuffers(1, &_vertexBuffer);
   if (_indexBuffer == 0) glGenBuffers(1, &_indexBuffer);
@@ -158,6 +191,7 @@ void ImDrawDataRenderer::SetUpState(const ImDrawData& data, int framebufferWidth
   _program.Use();
   glUniformMatrix4fv(_projectionLocation, 1, GL_FALSE, glm::value_ptr(projection));
   glUniform1i(_textureLocation, 0);
+  glUniform4fv(_outlineColorLocation, 1, glm::value_ptr(_outlineColor));
   glActiveTexture(GL_TEXTURE0);
   glBindSampler(0, 0);
   glBindVertexArray(_vertexArray);

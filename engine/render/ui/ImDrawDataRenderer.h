@@ -17,6 +17,7 @@
 
 #include <GLES3/gl3.h>
 #include <imgui.h>
+#include <glm/glm.hpp>
 
 #include "engine/render/GlProgram.h"
 
@@ -34,6 +35,15 @@ class ImDrawDataRenderer {
   bool Init();
   bool ready() const { return _program.valid(); }
 
+  /// The colour (and, in alpha, the strength) of outlined texts' outlines; see OutlineTag.
+  void SetOutlineColor(const glm::vec4& color) { _outlineColor = color; }
+
+  /// A texture coordinate's whole part (in steps of 2, above the 0..1 a texture takes) that
+  /// asks for an outline around what is drawn: `reachTexels` is how far, in texels of the
+  /// texture along u and v, the outline reaches. Added to every uv of a text's glyph quads,
+  /// which must be grown by that reach. Whole eighths of a texel; (0, 0) is no outline.
+  static ImVec2 OutlineTag(const ImVec2& reachTexels);
+
   /// Draws `data` into the bound framebuffer, `framebufferWidth` x `framebufferHeight` pixels.
   /// Texture ids are GL texture names. Does nothing before a successful Init.
   void Render(const ImDrawData& data, int framebufferWidth, int framebufferHeight);
@@ -46,6 +56,8 @@ class ImDrawDataRenderer {
   GlProgram _program;
   GLint _projectionLocation = -1;
   GLint _textureLocation = -1;
+  GLint _outlineColorLocation = -1;
+  glm::vec4 _outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
   GLuint _vertexArray = 0;
   GLuint _vertexBuffer = 0;
   GLuint _indexBuffer = 0;

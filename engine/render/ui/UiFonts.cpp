@@ -75,6 +75,7 @@ bool UiFonts::Load(std::string_view regularPath) {
   _atlas.Flags |= ImFontAtlasFlags_NoMouseCursors | ImFontAtlasFlags_NoBakedLines;
   // 2048 is the largest texture every GLES 3.0 device takes; the faces fill about 2048 x 2048.
   _atlas.TexDesiredWidth = 2048;
+  _atlas.TexGlyphPadding = kGlyphPadding;
   AddFace(_regular, regularPath);
   AddFace(_bold, BoldPathOf(regularPath));
   if (!_atlas.Build()) {

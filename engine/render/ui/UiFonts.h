@@ -24,6 +24,11 @@ class UiFonts {
  public:
   /// Em sizes, pixels, each face is baked at (ascending).
   static constexpr std::array<float, 3> kBakedEmPixels{24.0f, 48.0f, 96.0f};
+  /// Empty texels between glyphs, and so how far past its glyph's box a quad may reach with
+  /// its outline taps (the quad grown by the reach, the taps reaching as far again) before
+  /// they read a neighbour's texels, bilinear filtering's texel included.
+  static constexpr int kGlyphPadding = 8;
+  static constexpr float kOutlineReachTexels = (kGlyphPadding - 1) * 0.5f;
 
   /// A baked font for one text: draw it at `size` (ImGui's line-height size) to get the em size
   /// asked for. `bakedEm` is the em size the glyphs were baked at.

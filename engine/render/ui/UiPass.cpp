@@ -95,6 +95,7 @@ bool UiPass::Impl::SetUp() {
     Log::Error("UI pass cannot start; screen UI and world labels are not drawn");
     return false;
   }
+  renderer.SetOutlineColor(kLabelOutlineColor);
   shared.TexUvWhitePixel = fonts.whitePixel();
   shared.CurveTessellationTol = 1.25f;
   shared.SetCircleTessellationMaxError(0.3f);
@@ -175,39 +176,38 @@ void UiPass::Impl::AddLabel(const WorldText& label, const glm::mat4& viewProject
   }
   if (left || right || below || above) return;
 
-  // The outline: eight copies of the text in the outline colour, each moved a little around a
-  // ring, under the text itself. Copies move after layout, as drawing would round their
-  // positions to whole atlas texels.
+  // The outline is drawn with the text, per fragment (ImDrawDataRenderer::OutlineTag): each
+  // glyph's quad grows by the outline's width, in position and uv alike.
   const float outlinePixels = std::clamp(emPixels * kLabelOutlinePixelsPerEm,
                                          kLabelOutlineMinPixels, kLabelOutlineMaxPixels);
-  const float outline = outlinePixels * face.em / emPixels;  // in text pixels
-  const ImU32 outlineColor =
-      PackColor({glm::vec3(kLabelOutlineColor), kLabelOutlineColor.a * label.color.a});
-  constexpr float kDiagonal = 0.7071f;
-  constexpr std::array<glm::vec2, 9> kOffsets{
-      glm::vec2(1, 0),
-      glm::vec2(-1, 0),
-      glm::vec2(0, 1),
-      glm::vec2(0, -1),
-      glm::vec2(kDiagonal),
-      glm::vec2(-kDiagonal, kDiagonal),
-      glm::vec2(kDiagonal, -kDiagonal),
-      glm::vec2(-kDiagonal),
-      glm::vec2(0)};  // the text itself, last so it is on top
-  const int column = ColumnOf(label.alignment);
+  const ImFontConfig* config = choice.font->ConfigData;
+  const ImFontAtlas* atlas = choice.font->ContainerAtlas;
+  const glm::vec2 texelsPerPixel{config != nullptr ? config->OversampleH : 1,
+                                 config != nullptr ? config->OversampleV : 1};
+  // Very small labels would reach past the glyphs' padding: their outline thins there.
+  const float outline =
+      std::min(outlinePixels * face.em / emPixels,  // in text pixels
+               UiFonts::kOutlineReachTexels / std::max(texelsPerPixel.x, texelsPerPixel.y));
+  const ImVec2 tag = ImDrawDataRenderer::OutlineTag(
+      ImVec2(outline * texelsPerPixel.x, outline * texelsPerPixel.y));
+  const glm::vec2 uvPerPixel =
+      texelsPerPixel / glm::vec2(std::max(atlas->TexWidth, 1), std::max(atlas->TexHeight, 1));
+  const int firstVertex = worldList.VtxBuffer.Size;
+  AddMarkupText(worldList, face, label.content(), label.color, ImVec2(0, 0), block.x,
+                ColumnOf(label.alignment));
+  // Glyph quads run top left, top right, bottom right, bottom left.
+  constexpr std::array<glm::vec2, 4> kCorners{glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1),
+                                              glm::vec2(-1, 1)};
   const float top = bounds.min.y + bounds.size.y;
-  for (std::size_t copy = 0; copy < kOffsets.size(); ++copy) {
-    const int firstVertex = worldList.VtxBuffer.Size;
-    const bool isOutline = copy + 1 < kOffsets.size();
-    AddMarkupText(worldList, face, label.content(), label.color, ImVec2(0, 0), block.x, column,
-                  isOutline ? &outlineColor : nullptr);
-    const glm::vec2 shift = kOffsets[copy] * outline;
-    for (int i = firstVertex; i < worldList.VtxBuffer.Size; ++i) {
-      ImDrawVert& vertex = worldList.VtxBuffer[i];
-      const glm::vec4 local{bounds.min.x + (vertex.pos.x + shift.x) * perPixel,
-                            top - (vertex.pos.y + shift.y) * perPixel, 0.0f, 1.0f};
-      vertex.pos = ToDisplay(toClip * local);
-    }
+  for (int i = firstVertex; i < worldList.VtxBuffer.Size; ++i) {
+    ImDrawVert& vertex = worldList.VtxBuffer[i];
+    const glm::vec2 corner = kCorners[static_cast<std::size_t>(i - firstVertex) % 4];
+    const glm::vec2 position = glm::vec2(vertex.pos.x, vertex.pos.y) + corner * outline;
+    vertex.uv.x += corner.x * outline * uvPerPixel.x + tag.x;
+    vertex.uv.y += corner.y * outline * uvPerPixel.y + tag.y;
+    const glm::vec4 local{bounds.min.x + position.x * perPixel, top - position.y * perPixel, 0.0f,
+                          1.0f};
+    vertex.pos = ToDisplay(toClip * local);
   }
 }
 
