@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,9 +108,9 @@ class Overlay : public ::testing::Test {
     return label;
   }
 
-  /// Clears to black and draws the pass.
-  Pixels Render() {
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  /// Clears to `background` (black unless told) and draws the pass.
+  Pixels Render(glm::vec3 background = glm::vec3(0.0f)) {
+    glClearColor(background.r, background.g, background.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     pass.Draw(world, camera->GetGPUProjectionMatrix(false) * camera->worldToCameraMatrix(), kWidth,
               kHeight);
@@ -247,6 +248,43 @@ TEST_F(Overlay, WorldLabelsLandOnTheirAnchorAndThoseBehindTheCameraAreLeftOut) {
   const Lit lit = Find(pixels, [](glm::u8vec4 p) { return p.r > 0 || p.g > 0 || p.b > 0; });
   EXPECT_LT(lit.max.x - lit.min.x, 40);
   EXPECT_LT(lit.max.y - lit.min.y, 30);
+}
+
+TEST_F(Overlay, WorldLabelsHaveAThinDarkOutlineOnEverySideAtEverySize) {
+  // Font sizes at 10 units: ems of about 12 (the outline thinned to keep within the atlas's
+  // padding), 21, 42 and 83 pixels, one from each baked size.
+  for (const float fontSize : {0.6f, 1.0f, 2.0f, 4.0f}) {
+    SCOPED_TRACE(fontSize);
+    WorldText& label = WorldLabel("HI", {0.0f, 0.0f, 10.0f}, fontSize, glm::vec4(1.0f));
+    const Pixels pixels = Render(glm::vec3(0.5f));
+    const Lit white = Find(pixels, IsWhite);
+    const auto isOutline = [](glm::u8vec4 p) { return p.r < 80 && p.g < 80 && p.b < 90; };
+    const Lit dark = Find(pixels, isOutline);
+    ASSERT_GT(white.count, 20);
+    ASSERT_GT(dark.count, 20);
+    // One to two pixels wide on each side (a pixel more for the edge's blend).
+    for (const int side : {white.min.x - dark.min.x, dark.max.x - white.max.x,
+                           white.min.y - dark.min.y, dark.max.y - white.max.y}) {
+      EXPECT_GE(side, 1);
+      EXPECT_LE(side, 3);
+    }
+    // Every outline pixel hugs the text: nothing of a neighbouring glyph in the atlas shows.
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (!isOutline(pixels.At(x, y))) continue;
+        bool nearText = false;
+        for (int dy = -3; dy <= 3 && !nearText; ++dy) {
+          for (int dx = -3; dx <= 3 && !nearText; ++dx) {
+            const int nx = std::clamp(x + dx, 0, kWidth - 1);
+            const int ny = std::clamp(y + dy, 0, kHeight - 1);
+            nearText = pixels.At(nx, ny).r > 160;  // a small label's thin strokes stay grey
+          }
+        }
+        EXPECT_TRUE(nearText) << "stray outline at " << x << ", " << y;
+      }
+    }
+    label.sceneObject().SetActive(false);
+  }
 }
 
 TEST_F(Overlay, NearerWorldLabelsDrawOverFartherOnes) {

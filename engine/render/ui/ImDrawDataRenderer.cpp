@@ -30,6 +30,21 @@ void main() {
 constexpr const char* kFragmentShader = R"(
 precision mediump float;
 uniform sampler2D uTexture;
+in highp vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  fragColor = vColor * texture(uTexture, vUv);
+}
+)";
+
+// An outlined text's uvs carry its outline's reach (OutlineTag, whole steps of two uv units
+// above the glyph's own 0..1 uv): one fragment blends the eight outline taps under the fill, as
+// eight copies of the text drawn in turn would. Its own program, as a software rasterizer would
+// run the taps for every fragment of a shared one.
+constexpr const char* kOutlineFragmentShader = R"(
+precision mediump float;
+uniform sampler2D uTexture;
 uniform vec4 uOutlineColor;
 in highp vec2 vUv;
 in vec4 vColor;
@@ -38,10 +53,6 @@ void main() {
   highp vec2 tag = floor(vUv * 0.5);
   highp vec2 uv = vUv - tag * 2.0;
   vec4 fill = vColor * texture(uTexture, uv);
-  if (tag.x + tag.y == 0.0) {
-    fragColor = fill;
-    return;
-  }
   highp vec2 reach = tag / (8.0 * vec2(textureSize(uTexture, 0)));
   highp vec2 diagonal = reach * 0.7071;
   float strength = uOutlineColor.a * vColor.a;
@@ -143,10 +154,15 @@ ImVec2 ImDrawDataRenderer::OutlineTag(const ImVec2& reachTexels) {
 }
 
 bool ImDrawDataRenderer::Init() {
-  if (!_program.Build("UiOverlay", kVertexShader, kFragmentShader)) return false;
-  _projectionLocation = _program.Uniform("uProjection");
-  _textureLocation = _program.Uniform("uTexture");
-  _outlineColorLocation = _program.Uniform("uOutlineColor");
+  if (!_plain.program.Build("UiOverlay", kVertexShader, kFragmentShader) ||
+      !_outlined.program.Build("UiOverlayOutlined", kVertexShader, kOutlineFragmentShader)) {
+    return false;
+  }
+  for (Program* program : {&_plain, &_outlined}) {
+    program->projection = program->program.Uniform("uProjection");
+    program->texture = program->program.Uniform("uTexture");
+    program->outlineColor = program->program.Uniform("uOutlineColor");
+  }
   if (_vertexArray == 0) glGenVertexArrays(1, &_vertexArray);
   if (_vertexBuffer == 0) glGenBuffers(1, &_vertexBuffer);
   if (_indexBuffer == 0) glGenBuffers(1, &_indexBuffer);
@@ -188,10 +204,15 @@ void ImDrawDataRenderer::SetUpState(const ImDrawData& data, int framebufferWidth
   const float top = data.DisplayPos.y;
   const glm::mat4 projection =
       glm::ortho(left, left + data.DisplaySize.x, top + data.DisplaySize.y, top, -1.0f, 1.0f);
-  _program.Use();
-  glUniformMatrix4fv(_projectionLocation, 1, GL_FALSE, glm::value_ptr(projection));
-  glUniform1i(_textureLocation, 0);
-  glUniform4fv(_outlineColorLocation, 1, glm::value_ptr(_outlineColor));
+  for (const Program* program : {&_outlined, &_plain}) {
+    program->program.Use();
+    glUniformMatrix4fv(program->projection, 1, GL_FALSE, glm::value_ptr(projection));
+    glUniform1i(program->texture, 0);
+    if (program->outlineColor >= 0) {
+      glUniform4fv(program->outlineColor, 1, glm::value_ptr(_outlineColor));
+    }
+  }
+  _using = &_plain;
   glActiveTexture(GL_TEXTURE0);
   glBindSampler(0, 0);
   glBindVertexArray(_vertexArray);
@@ -202,8 +223,14 @@ void ImDrawDataRenderer::SetUpState(const ImDrawData& data, int framebufferWidth
   glEnableVertexAttribArray(2);
 }
 
-void ImDrawDataRenderer::Render(const ImDrawData& data, int framebufferWidth,
-                                int framebufferHeight) {
+void ImDrawDataRenderer::Use(const Program& program) {
+  if (_using == &program) return;
+  program.program.Use();
+  _using = &program;
+}
+
+void ImDrawDataRenderer::Render(const ImDrawData& data, int framebufferWidth, int framebufferHeight,
+                                int outlinedLists) {
   if (!ready() || framebufferWidth <= 0 || framebufferHeight <= 0) return;
   if (data.CmdListsCount <= 0 || data.DisplaySize.x <= 0.0f || data.DisplaySize.y <= 0.0f) return;
   std::size_t vertices = 0;
@@ -244,6 +271,7 @@ void ImDrawDataRenderer::Render(const ImDrawData& data, int framebufferWidth,
   std::size_t pointedAt = SIZE_MAX;
   for (int n = 0; n < data.CmdListsCount; ++n) {
     const ImDrawList& list = *data.CmdLists[n];
+    const Program& program = n < outlinedLists ? _outlined : _plain;
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
       if (cmd.UserCallback != nullptr) {
         if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
@@ -266,6 +294,7 @@ void ImDrawDataRenderer::Render(const ImDrawData& data, int framebufferWidth,
       if (x1 <= x0 || y1 <= y0) continue;
       glScissor(static_cast<GLint>(x0), static_cast<GLint>(framebufferHeight - y1),
                 static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));
+      Use(program);
       glBindTexture(GL_TEXTURE_2D,
                     static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(cmd.GetTexID())));
       // ES 3.0 has no base-vertex draws: a list's (or a command's) own vertex offset moves the

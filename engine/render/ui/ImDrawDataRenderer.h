@@ -33,7 +33,7 @@ class ImDrawDataRenderer {
   /// Builds the program and buffers; needs a current GL context. False (with the program's
   /// error line) when the program does not build.
   bool Init();
-  bool ready() const { return _program.valid(); }
+  bool ready() const { return _plain.program.valid() && _outlined.program.valid(); }
 
   /// The colour (and, in alpha, the strength) of outlined texts' outlines; see OutlineTag.
   void SetOutlineColor(const glm::vec4& color) { _outlineColor = color; }
@@ -45,18 +45,27 @@ class ImDrawDataRenderer {
   static ImVec2 OutlineTag(const ImVec2& reachTexels);
 
   /// Draws `data` into the bound framebuffer, `framebufferWidth` x `framebufferHeight` pixels.
-  /// Texture ids are GL texture names. Does nothing before a successful Init.
-  void Render(const ImDrawData& data, int framebufferWidth, int framebufferHeight);
+  /// Texture ids are GL texture names. The first `outlinedLists` lists hold only outlined
+  /// texts (OutlineTag). Does nothing before a successful Init.
+  void Render(const ImDrawData& data, int framebufferWidth, int framebufferHeight,
+              int outlinedLists = 0);
 
  private:
   void SetUpState(const ImDrawData& data, int framebufferWidth, int framebufferHeight);
   void PointAttributesAt(std::size_t firstVertex);
   void Reserve(GLenum target, GLuint buffer, std::size_t bytes, std::size_t& capacity);
 
-  GlProgram _program;
-  GLint _projectionLocation = -1;
-  GLint _textureLocation = -1;
-  GLint _outlineColorLocation = -1;
+  struct Program {
+    GlProgram program;
+    GLint projection = -1;
+    GLint texture = -1;
+    GLint outlineColor = -1;
+  };
+  void Use(const Program& program);
+
+  Program _plain;
+  Program _outlined;
+  const Program* _using = nullptr;
   glm::vec4 _outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
   GLuint _vertexArray = 0;
   GLuint _vertexBuffer = 0;

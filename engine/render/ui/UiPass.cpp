@@ -292,7 +292,7 @@ void UiPass::Draw(engine::World& world, const glm::mat4& viewProjection, int wid
   data.DisplaySize = ImVec2(impl.display.x, impl.display.y);
   data.FramebufferScale = ImVec2(static_cast<float>(width) / impl.display.x,
                                  static_cast<float>(height) / impl.display.y);
-  impl.renderer.Render(data, width, height);
+  impl.renderer.Render(data, width, height, /*outlinedLists=*/1);
 }
 
 }  // namespace engine::render
