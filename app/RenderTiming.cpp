@@ -155,14 +155,17 @@ int RunRenderTiming(engine::Window& window, GameSession& session, FrameStats& st
     report[name] = ToJson(s);
     report[name]["cpuMedianMs"] = cpu;
     if (!passTimes || m == kFloorMode) continue;
-    std::string line = "Render " + name + " passes, median ms on the clock / of CPU time:";
+    // The p95 says which pass the slow frames come from.
+    std::string line =
+        "Render " + name + " passes, median ms on the clock / of CPU time / p95 on the clock:";
     nlohmann::json passes = nlohmann::json::object();
     for (std::size_t p = 0; p < engine::render::kRenderPassCount; ++p) {
-      const double clock = SummariseFrameTimes(t.passMs[p]).medianMs;
+      const FrameTimeSummary clock = SummariseFrameTimes(t.passMs[p]);
       const double cpuTime = SummariseFrameTimes(t.passCpuMs[p]).medianMs;
-      line += std::string(" ") + engine::render::kRenderPassNames[p] + " " + Fixed(clock) + "/" +
-              Fixed(cpuTime);
-      passes[engine::render::kRenderPassNames[p]] = {{"medianMs", clock}, {"cpuMedianMs", cpuTime}};
+      line += std::string(" ") + engine::render::kRenderPassNames[p] + " " + Fixed(clock.medianMs) +
+              "/" + Fixed(cpuTime) + "/" + Fixed(clock.p95Ms);
+      passes[engine::render::kRenderPassNames[p]] = {
+          {"medianMs", clock.medianMs}, {"cpuMedianMs", cpuTime}, {"p95Ms", clock.p95Ms}};
     }
     engine::Log::Info(line);
     report[name]["passes"] = passes;
