@@ -302,8 +302,50 @@ TEST_F(PhysicsContactTest, ALevelBuiltInOneGoIsSeenByQueriesAndContactsFromItsFi
   Nail("nail", {2, 0, 598});
   Nail("nail2", {0, 0, -20});
   Steps(1);
-  EXPECT_THAT(trace, ElementsAre("b299 enter nail", "nail enter b299", "reused enter nail2",
-                                 "nail2 enter reused"));
+  // Pairs by place (the nearer along z first), each side in the order its collider came.
+  EXPECT_THAT(trace, ElementsAre("reused enter nail2", "nail2 enter reused", "b299 enter nail",
+                                 "nail enter b299"));
+}
+
+TEST_F(PhysicsContactTest, AStepsContactsGoOutByPlaceWhateverOrderTheCollidersCameIn) {
+  // One nail reaching two balloons at once and another nail a third, built in one order, then the
+  // same scene again in the other, on slots that the first one's colliders left behind.
+  const auto play = [&](bool reversed) {
+    trace.clear();
+    std::vector<SceneObject*> made;
+    const auto make = [&](const char* name, glm::vec3 at, bool isNail) {
+      if (!isNail) {
+        made.push_back(&Balloon(name, at));
+        return;
+      }
+      SceneObject& o = world.CreateObject(name);  // no probe: only the balloons report
+      o.transform().SetPosition(at);
+      o.AddComponentWith<Rigidbody>([](Rigidbody& b) { b.isKinematic = true; });
+      o.AddComponentWith<BoxCollider>([](BoxCollider& c) { c.size = {0.2f, 0.2f, 0.6f}; });
+      made.push_back(&o);
+    };
+    struct Part {
+      const char* name;
+      glm::vec3 at;
+      bool isNail;
+    };
+    std::vector<Part> parts = {{"near", {0, 0, 1.0f}, false},
+                               {"far", {0, 0, 1.6f}, false},
+                               {"side", {3, 0, 1.2f}, false},
+                               {"n1", {0, 0, 1.3f}, true},
+                               {"n2", {3, 0, 1.2f}, true}};
+    if (reversed) std::reverse(parts.begin(), parts.end());
+    for (const Part& part : parts)
+      make(part.name, part.at, part.isNail);
+    Steps(1);
+    for (SceneObject* o : made)
+      world.DestroyNow(*o);
+    Steps(1);
+    return trace;
+  };
+  const Trace first = play(false);
+  EXPECT_THAT(first, ElementsAre("near enter n1", "side enter n2", "far enter n1"));
+  EXPECT_EQ(play(true), first);
 }
 
 TEST_F(PhysicsContactTest, GateTakenInsideItsEnterHookRemovesOnlyItsNeighbour) {

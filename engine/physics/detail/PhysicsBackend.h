@@ -27,7 +27,8 @@
 //   its proxies in a tree of its own that its members never search (LayeredBroadphase). For
 //   collider pairs our near callback runs an exact test (GJK) each step and records the touching
 //   ones, so no manifold exists for them; enter/exit hooks come from the difference of two sorted
-//   lists of touching pairs, delivered after Bullet is done.
+//   lists of touching pairs, delivered after Bullet is done, by where the pairs' colliders are
+//   (slot numbers are the world's history: a level placed again must hear its contacts alike).
 // - A contact is keyed by both slots and their serials. A slot's serial changes when its contacts
 //   must end silently (disable, deactivate, destroy, trigger change), so the old key just drops.
 // - Disabling keeps the Bullet objects in the world: it clears `participating`, which CanPair and
@@ -159,10 +160,16 @@ struct ContactEntry {
 
 enum class HookKind : std::uint8_t { TriggerEnter, TriggerExit, CollisionEnter, CollisionExit };
 
+/// Where a collider is, as hooks are ordered: its centre (z, x, y), then its extent.
+using ColliderPlace = std::array<float, 6>;
+
 struct PendingHook {
   HookKind kind = HookKind::TriggerEnter;
   Ref<Collider> lo;
   Ref<Collider> hi;
+  // Where the pair's colliders are, the lesser place first: the order hooks are delivered in.
+  ColliderPlace firstPlace{};
+  ColliderPlace secondPlace{};
   glm::vec3 point{0.0f};
   glm::vec3 normal{0.0f};  // from hi towards lo
   glm::vec3 loVelocity{0.0f};
@@ -285,6 +292,7 @@ class PhysicsBackend {
   /// Sorts this step's contacts as ContactEntry's order says.
   void SortCurrent();
   void Diff();
+  ColliderPlace PlaceOf(std::uint32_t slot) const;
   void Deliver(const PendingHook& hook);
   glm::vec3 VelocityOf(const ColliderSlot& slot) const;
 

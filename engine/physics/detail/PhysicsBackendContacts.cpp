@@ -138,6 +138,12 @@ void PhysicsBackend::SortCurrent() {
   std::swap(_current, _sorted);
 }
 
+ColliderPlace PhysicsBackend::PlaceOf(std::uint32_t slot) const {
+  const ColliderSlot& s = _colliders[slot];
+  const btVector3& at = s.object->getWorldTransform().getOrigin();
+  return {at.z(), at.x(), at.y(), s.appliedExtent.x, s.appliedExtent.y, s.appliedExtent.z};
+}
+
 void PhysicsBackend::Diff() {
   SortCurrent();
   _hooks.clear();
@@ -149,6 +155,10 @@ void PhysicsBackend::Diff() {
     h.kind = kind;
     h.lo = Ref<Collider>(lo.collider);
     h.hi = Ref<Collider>(hi.collider);
+    // The pair's order key: its two places, the lesser first (the sides stay in slot order).
+    h.firstPlace = PlaceOf(e.lo);
+    h.secondPlace = PlaceOf(e.hi);
+    if (h.secondPlace < h.firstPlace) std::swap(h.firstPlace, h.secondPlace);
     h.point = e.point;
     h.normal = e.normal;
     h.loVelocity = VelocityOf(lo);
@@ -181,6 +191,16 @@ void PhysicsBackend::Diff() {
       ++j;
     }
   }
+  // Slots are handed out again as colliders come and go, so their order is the history of the
+  // world: hooks go out by where their colliders are instead, so that the same scene (a level
+  // placed again, its pooled nails reused) hears its contacts in the same order. Equal places
+  // keep the slot order.
+  const auto byPlace = [](const PendingHook& a, const PendingHook& b) {
+    if (a.firstPlace != b.firstPlace) return a.firstPlace < b.firstPlace;
+    return a.secondPlace < b.secondPlace;
+  };
+  std::stable_sort(_hooks.begin(), _hooks.end(), byPlace);
+  std::stable_sort(_enters.begin(), _enters.end(), byPlace);
   // Exits first: a collider that moved from one volume into another leaves before it enters.
   _hooks.insert(_hooks.end(), _enters.begin(), _enters.end());
   _enters.clear();
