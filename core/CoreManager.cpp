@@ -106,6 +106,9 @@ void CoreManager::StartGame() {
     return;
   }
   _lossCause.clear();
+  // Contacts are found on the physics steps: a game started at another point between two of
+  // them would meet its pickups a frame apart from the last play of the same level.
+  world().time().RestartFixedSteps();
   if (ActionManager* hub = Hub()) hub->OnGameStarted.Raise();
   _isGameStarted = true;
   SetInputEnabled(true);

@@ -25,6 +25,10 @@ class Time {
     _timeScale = scale > 0.0f ? (scale < kMaxTimeScale ? scale : kMaxTimeScale) : 0.0f;
   }
   static constexpr float kMaxTimeScale = 100.0f;
+  /// Puts the next fixed step a whole fixed step from now, dropping the part of one already
+  /// accumulated: what begins now then meets the physics steps at the same offsets whenever it
+  /// begins.
+  void RestartFixedSteps() { _fixedTime = _time; }
   /// A frame runs at most this many fixed steps; a longer backlog is dropped so that a slow
   /// frame cannot make the next one slower still.
   static constexpr int kMaxFixedStepsPerFrame = 20;  // a longest frame at scale 1 takes 17

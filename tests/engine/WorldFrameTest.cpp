@@ -349,6 +349,29 @@ INSTANTIATE_TEST_SUITE_P(WorldFrame, FixedSteps,
                                            // A long pause counts as a third of a second.
                                            FixedStepCase{1.0f, 1.0f, {16, 17, 17}}));
 
+TEST(WorldFrame, RestartedFixedStepsFallAtTheSameOffsetsWhateverTheStepsBefore) {
+  // 1/60 s frames meet 0.02 s steps in a pattern of six frames: its phase is the world's history.
+  const auto stepsAfterRestart = [](int framesBefore) {
+    World world;
+    PhysicsCounter counter;
+    world.AddSystem(counter);
+    for (int i = 0; i < framesBefore; ++i)
+      world.Step(1.0f / 60.0f);
+    world.time().RestartFixedSteps();
+    std::vector<int> steps;
+    for (int i = 0; i < 12; ++i) {
+      counter.steps = 0;
+      world.Step(1.0f / 60.0f);
+      steps.push_back(counter.steps);
+    }
+    return steps;
+  };
+  const std::vector<int> fresh = stepsAfterRestart(0);
+  EXPECT_EQ(fresh, (std::vector<int>{0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}));
+  for (int before : {1, 2, 3, 4, 5, 3001})
+    EXPECT_EQ(stepsAfterRestart(before), fresh) << before << " frames before";
+}
+
 struct DeltaCase {
   float input;
   float timeScale;
