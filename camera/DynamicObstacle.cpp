@@ -33,12 +33,14 @@ void DynamicObstacle::RegisterFields(engine::TypeBuilder<DynamicObstacle>& t) {
   t.Field("rotateSpeed", &DynamicObstacle::rotateSpeed);
   t.Field("lookAtOrbit", &DynamicObstacle::lookAtOrbit);
   t.Field("angle", &DynamicObstacle::angle);
+  t.Field("clock", &DynamicObstacle::clock);
 }
 
 void DynamicObstacle::Start() {
   const glm::vec3 p = transform().position();
   _orbitCenter = p + orbitDirection * orbitDistance;
   _initialPosition = p;
+  _clock = clock;
   const float length = glm::length(movementAxis);
   movementAxis = length <= kMinAxisLength ? glm::vec3(0.0f) : movementAxis / length;
 
@@ -58,6 +60,8 @@ void DynamicObstacle::Start() {
 }
 
 void DynamicObstacle::Update() {
+  _clock += time().deltaTime();
+  clock = static_cast<float>(_clock);
   if (movementType == Types::Rotation) {
     UpdateRotation();
   } else {
@@ -67,7 +71,7 @@ void DynamicObstacle::Update() {
 
 void DynamicObstacle::UpdatePosition() {
   engine::Transform& self = transform();
-  const float t = time().time();
+  const float t = clock;
   const glm::vec3 a =
       movementSpace == engine::Space::Self ? self.TransformDirection(movementAxis) : movementAxis;
   movementRatio = (std::sin((_timeOffset + t) * movementSpeed) + 1.0f) * 0.5f;
@@ -81,7 +85,7 @@ void DynamicObstacle::UpdatePosition() {
 void DynamicObstacle::UpdateRotation() {
   engine::Transform& self = transform();
   if (pingPong) {
-    angle = rotateAngle * std::sin((time().time() + _timeOffset) * rotateSpeed) * 0.5f;
+    angle = rotateAngle * std::sin((clock + _timeOffset) * rotateSpeed) * 0.5f;
   } else {
     angle += time().deltaTime() * rotateSpeed * (reversed ? -1.0f : 1.0f);
   }

@@ -1,6 +1,10 @@
 #pragma once
-// DynamicObstacle: a moving hazard. Movement swings it along an axis around where it was placed
-// on the shared game clock; Rotation orbits it about a centre beside it, steadily or swinging.
+// DynamicObstacle: a moving hazard. Movement swings it along an axis around where it was placed;
+// Rotation orbits it about a centre beside it, steadily or swinging.
+//
+// Both swings run on the obstacle's own clock, the scaled seconds since its first frame, not on
+// the world's: a level's hazards all start in the frame the level is placed, so equal speeds
+// still move in step, and a level placed again (a retry) moves exactly as it did the first time.
 #include <cstdint>
 
 #include <glm/glm.hpp>
@@ -40,6 +44,9 @@ class DynamicObstacle : public engine::Component {
   bool lookAtOrbit = false;
   /// The current orbit angle, degrees; in swing mode also the angle the swing starts from.
   float angle = 0.0f;
+  /// Seconds on the obstacle's clock, which both swings are phased on: what it starts from (to
+  /// shift a swing's phase), then advanced by the scaled frame time (a read-out, every frame).
+  float clock = 0.0f;
 
   static void RegisterFields(engine::TypeBuilder<DynamicObstacle>& t);
 
@@ -56,6 +63,8 @@ class DynamicObstacle : public engine::Component {
   glm::vec3 _initialPosition{0.0f};
   glm::vec3 _orbitCenter{0.0f};
   float _timeOffset = 0.0f;
+  // The clock kept in double: a float sum of frame times would drift over a long stay.
+  double _clock = 0.0;
 };
 
 }  // namespace Helpers

@@ -196,7 +196,6 @@ struct TrackSurvey::HandFrame {
   float maxY = 0.0f;
   float speed = 1.0f;
   float horizon = 25.0f;
-  float now = 0.0f;
 };
 
 // Mapping --------------------------------------------------------------------------------------
@@ -307,6 +306,7 @@ TrackSurvey::Range TrackSurvey::MapMotions(const engine::SceneObject& object) {
         motion.distance = fields.Float("movementDistance", 0.0f);
         motion.speed = fields.Float("movementSpeed", 0.0f);
         motion.liveField = info->FindField("movementRatio");
+        motion.clockField = info->FindField("clock");
       }
       _motions.push_back(motion);
       ++range.count;
@@ -383,7 +383,7 @@ namespace {
 // be on its way up or down (its phase is not a field), so it gives both branches.
 template <class Motion>
 int PredictSwingOrOrbit(const Motion& motion, float live, const engine::SceneObject& mover,
-                        float now, float ahead, const glm::vec3& point,
+                        float clock, float ahead, const glm::vec3& point,
                         std::array<glm::vec3, 2>& out) {
   if (motion.orbits) {
     const float angle = live;
@@ -406,14 +406,14 @@ int PredictSwingOrOrbit(const Motion& motion, float live, const engine::SceneObj
     }
     return 2;
   }
-  // A swing along an axis on the shared clock: x(t) = origin + d - 2d * ratio(t).
+  // A swing along an axis on its own clock: x(t) = origin + d - 2d * ratio(t).
   glm::vec3 axis = motion.axis;
   const float length = glm::length(axis);
   axis = length > kEpsilon ? axis / length : glm::vec3(0.0f);
   if (motion.selfSpace) axis = mover.transform().TransformDirection(axis);
   const glm::vec3 d = axis * motion.distance * 0.5f;
   const float ratioNow = live;
-  const float ratioLater = (std::sin((now + ahead) * motion.speed) + 1.0f) * 0.5f;
+  const float ratioLater = (std::sin((clock + ahead) * motion.speed) + 1.0f) * 0.5f;
   out[0] = point - 2.0f * d * (ratioLater - ratioNow);
   return 1;
 }
@@ -477,6 +477,7 @@ TrackSurvey::Placement TrackSurvey::Place(const Entry& entry, const HandFrame& f
   }
   const float live =
       LiveFloat(motion->liveField, *motion->component.Get(), motion->orbits ? 0.0f : 0.5f);
+  const float clock = LiveFloat(motion->clockField, *motion->component.Get(), 0.0f);
   bool touches = false;
   thing.xMin = INFINITY;
   thing.xMax = -INFINITY;
@@ -485,7 +486,7 @@ TrackSurvey::Placement TrackSurvey::Place(const Entry& entry, const HandFrame& f
                                         static_cast<float>(kMotionSamples - 1);
     std::array<glm::vec3, 2> centres{};
     const int count = motion->spins ? PredictSpin(*motion, *mover, ahead, box.center, centres)
-                                    : PredictSwingOrOrbit(*motion, live, *mover, frame.now, ahead,
+                                    : PredictSwingOrOrbit(*motion, live, *mover, clock, ahead,
                                                           box.center, centres);
     for (int k = 0; k < count; ++k) {
       const glm::vec3 lo = centres[static_cast<std::size_t>(k)] - reach;
@@ -672,7 +673,6 @@ bool TrackSurvey::Survey(engine::World& world, engine::SceneObject& player, Hand
   if (movement == nullptr) return false;
   HandFrame frame;
   frame.horizon = horizon;
-  frame.now = world.time().time();
   ReadHand(*movement, hand, frame);
 
   for (Entry& entry : _entries) {

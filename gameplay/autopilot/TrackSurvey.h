@@ -98,6 +98,8 @@ class TrackSurvey {
     float rotateAngle = 0.0f;
     /// The field that changes as it moves ("angle" or "movementRatio"), read every frame.
     const engine::FieldInfo* liveField = nullptr;
+    /// DynamicObstacle's clock its swing is phased on, read every frame.
+    const engine::FieldInfo* clockField = nullptr;
   };
   /// A balloon or standing pusher gate a pickup waits inside.
   struct Holder {

@@ -330,6 +330,33 @@ TEST_F(MotionTest, MovementSwingsTenUnitsAroundTheStartWithItsPeriod) {
   EXPECT_LT(samples[10].second, 2.0f);
 }
 
+TEST_F(MotionTest, SwingsRunOnTheirOwnClockWheneverTheyArePlaced) {
+  // Placed again late in a long session (a retry), a hazard moves as it did when first placed.
+  const auto path = [this](int framesBefore) {
+    Steps(framesBefore, 1.0f / 60.0f);
+    engine::SceneObject& saw = Object("Saw", {1.0f, 0.0f, 4.0f});
+    saw.AddComponentWith<DynamicObstacle>([](DynamicObstacle& o) { o.movementSpeed = 1.6f; });
+    engine::SceneObject& pendulum = Object("Pendulum");
+    pendulum.AddComponentWith<DynamicObstacle>([](DynamicObstacle& o) {
+      o.movementType = DynamicObstacle::Types::Rotation;
+      o.pingPong = true;
+    });
+    std::vector<glm::vec3> points;
+    for (int i = 0; i < 120; ++i) {
+      world.Step(1.0f / 60.0f);
+      points.push_back(saw.transform().position());
+      points.push_back(pendulum.transform().position());
+    }
+    world.DestroyNow(saw);
+    world.DestroyNow(pendulum);
+    return points;
+  };
+  const std::vector<glm::vec3> first = path(0);
+  EXPECT_EQ(path(60 * 50 + 7), first);
+  // Its first frame finds it where it was placed, not jumped to a phase of the world's clock.
+  EXPECT_TRUE(Near(first.front(), {1.0f, 0.0f, 4.0f}, 0.15f));
+}
+
 TEST_F(MotionTest, PingPongOrbitSwingsHalfTheRotateAngleEachWay) {
   engine::SceneObject& object = Object("Pendulum", {0.0f, 0.0f, 0.0f});
   DynamicObstacle* pendulum = object.AddComponentWith<DynamicObstacle>([](DynamicObstacle& o) {
