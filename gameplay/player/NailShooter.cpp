@@ -1,5 +1,6 @@
 #include "gameplay/player/NailShooter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -49,6 +50,7 @@ void NailShooter::Start() {
   }
   if (hub != nullptr) {
     hub->OnNewLevelLoaded.Add<&NailShooter::ResetFingerCount>(this);
+    hub->OnNewLevelLoaded.Add<&NailShooter::RecallNails>(this);
   } else {
     engine::Log::Error("NailShooter found no ActionManager; it never starts shooting");
   }
@@ -62,7 +64,28 @@ void NailShooter::Start() {
 }
 
 void NailShooter::StartShooting() {
-  StartRoutine(ShootRoutine());
+  StopRoutine(_shooting);
+  _shooting = StartRoutine(ShootRoutine());
+}
+
+void NailShooter::RememberNail(FingerNail& nail) {
+  if (std::any_of(_nails.begin(), _nails.end(), [&](const auto& n) { return n == &nail; })) return;
+  // A slot whose copy is gone (destroyed with its scene) is reused before the list grows.
+  auto gone = std::find_if(_nails.begin(), _nails.end(), [](const auto& n) { return !n; });
+  if (gone != _nails.end()) {
+    *gone = &nail;
+  } else {
+    _nails.emplace_back(&nail);
+  }
+}
+
+void NailShooter::RecallNails() {
+  StopRoutine(_shooting);
+  _shooting = {};
+  engine::ObjectPool& pool = world().Service<engine::ObjectPool>();
+  for (const engine::Ref<FingerNail>& nail : _nails) {
+    if (nail && pool.IsSpawned(nail->sceneObject())) pool.Despawn(nail->sceneObject());
+  }
 }
 
 void NailShooter::OnPlayerStateChanged(PlayerState state) {
@@ -164,6 +187,7 @@ void NailShooter::SpawnVolley(float multiplier, std::vector<engine::Ref<FingerNa
       pool.Despawn(*copy);
       continue;
     }
+    RememberNail(*nail);
     if (_nailUpgradeManager && _nailVisualController) {
       nail->GetCurrentUpgrades(*_nailUpgradeManager, *_nailVisualController);
     }

@@ -48,8 +48,12 @@ class NailShooter : public engine::Component {
 
   static void RegisterFields(engine::TypeBuilder<NailShooter>& t);
 
-  /// Handler of the hub's OnGameStarted: starts one more shooting routine.
+  /// Handler of the hub's OnGameStarted: starts the shooting routine (one at a time: a volley
+  /// still under way from the last game is dropped).
   void StartShooting();
+  /// Handler of the hub's OnNewLevelLoaded: the last game's volley is dropped and every nail it
+  /// spawned, flying or still on a finger, goes back to the pool; none reaches the new level.
+  void RecallNails();
   /// Handler of the player's OnPlayerStateChanged: LevelEnd wins the game.
   void OnPlayerStateChanged(PlayerStateController::PlayerState state);
   /// Handler of the hub's OnNewLevelLoaded: back to one finger.
@@ -68,6 +72,7 @@ class NailShooter : public engine::Component {
   engine::Routine ShootRoutine();
   bool ShouldKeepShooting() const;
   void SpawnVolley(float multiplier, std::vector<engine::Ref<FingerNail>>& volley);
+  void RememberNail(FingerNail& nail);
   /// The pool's view of nailObject (rebuilt when the field changes); nullptr without one.
   const engine::PoolTemplate* NailPoolTemplate();
 
@@ -77,6 +82,10 @@ class NailShooter : public engine::Component {
   engine::Ref<NailVisualController> _nailVisualController;
   const engine::ObjectTemplate* _pooledTemplate = nullptr;
   engine::PoolTemplate _nailPoolTemplate;
+  engine::RoutineId _shooting;
+  // Every copy the pool has handed to this shooter (the pool reuses them, so the list stops
+  // growing once warm).
+  std::vector<engine::Ref<FingerNail>> _nails;
   bool _reportedMissingSpawnPoints = false;
   bool _reportedNailFault = false;
 };

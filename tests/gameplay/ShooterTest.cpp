@@ -208,4 +208,32 @@ TEST_F(ShooterTest, AfterALossTheVolleyCompletesThenShootingStopsAndANewLevelHas
   EXPECT_EQ(shooter->fingerCount, 1);
 }
 
+TEST_F(ShooterTest, ANewLevelTakesBackTheLastGamesNailsAndARetryShootsOneVolleyAtATime) {
+  // Nails in play: spawned by the pool and not taken back (parked copies are inactive).
+  const auto inPlay = [&] {
+    std::vector<FingerNail*> nails;
+    world.FindObjectsByType<FingerNail>(nails);
+    return nails.size();
+  };
+  shooter->fingerCount = 2;
+  core->StartGame();
+  FingerNail* flying = nullptr;
+  StepUntil([&] { return (flying = NailOn(0)) != nullptr; });
+  StepUntil([&] { return flying->isShooted; });
+  StepUntil([&] { return Growing(0) == 1; });  // the next volley on the fingers
+  core->LostGame();
+  ASSERT_EQ(inPlay(), 4u) << "a volley in flight and one growing";
+
+  // Retried at once, before the begun volley would have fired.
+  hub->OnNewLevelLoaded.Raise();
+  EXPECT_EQ(inPlay(), 0u) << "nothing of the last game reaches the new level";
+  shooter->fingerCount = 2;
+  core->StartGame();
+  const float start = world.time().time();
+  StepUntil([&] { return world.time().time() - start > 2.0f; }, 2.5f);
+  // Volleys every 0.5 s after a first wait of 0.2 s, two nails each, each flying 1 s: two
+  // volleys in flight and one growing. The lost game's routine as well would double that.
+  EXPECT_EQ(inPlay(), 6u);
+}
+
 }  // namespace
