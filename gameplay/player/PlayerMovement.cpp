@@ -39,6 +39,7 @@ void PlayerMovement::Start() {
   _coreManager = CoreManager::Instance();
   world().Service<engine::InputSystem>().OnFingerUpdate.Add<&PlayerMovement::HandleInput>(this);
   _playerStateController = GetComponent<PlayerStateController>();
+  _placedRotation = transform().rotation();
   // Missing neighbours are set-up faults: the hand then never runs or steers, but nothing crashes.
   if (!_coreManager) engine::Log::Error("PlayerMovement found no CoreManager; the hand stays put");
   if (!_playerStateController)
@@ -134,5 +135,5 @@ void PlayerMovement::Aim(const engine::Finger& finger) {
 
 void PlayerMovement::ResetOnGameStart() {
   _edgesFound = false;  // a new level: its rails are looked up at its first steer
-  transform().SetPosition(glm::vec3(0.0f));
+  transform().SetPositionAndRotation(glm::vec3(0.0f), _placedRotation);
 }

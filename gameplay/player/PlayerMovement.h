@@ -11,6 +11,8 @@
 // (`handHalfWidth` either side of its x) stays inside the placed level's rails (TrackEdge).
 #include <utility>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/assets/Registry.h"
 #include "engine/input/Finger.h"
 #include "engine/scene/Component.h"
@@ -47,7 +49,8 @@ class PlayerMovement : public engine::Component {
   /// Per-frame finger handler: steers while Running in a started game, aims while LevelEnd,
   /// ignores the finger otherwise. Reads the finger's screen delta and position.
   void HandleInput(const engine::Finger& finger);
-  /// Handler of the hub's OnNewLevelLoaded: the player back at the world origin, rotation kept.
+  /// Handler of the hub's OnNewLevelLoaded: the player back at the world origin, turned as it was
+  /// placed (aiming at a level end must not turn the hand of the next game).
   void ResetOnGameStart();
 
   /// World units the hand moves per pixel of horizontal drag on the current screen.
@@ -68,6 +71,7 @@ class PlayerMovement : public engine::Component {
 
   engine::Ref<Core::Managers::CoreManager> _coreManager;
   engine::Ref<PlayerStateController> _playerStateController;
+  glm::quat _placedRotation{1.0f, 0.0f, 0.0f, 0.0f};
   // The placed level's rails, looked up once per level: inner faces in world x, or none.
   mutable bool _edgesFound = false;
   mutable float _leftEdge = 0.0f;

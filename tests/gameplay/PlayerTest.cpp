@@ -299,13 +299,15 @@ TEST_F(PlayerAimTest, MissesLeaveTheHandAsItWas) {
   }
 }
 
-TEST_F(PlayerTest, NewLevelPutsTheHandAtTheOriginAndKeepsItsTurn) {
+TEST_F(PlayerTest, NewLevelPutsTheHandAtTheOriginFacingAsPlaced) {
+  const glm::quat placed = movement->transform().rotation();
+  // Turned as aiming at a level end turns it: the next level's nails must not fly from there.
   const glm::quat turned = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0));
   movement->transform().SetPositionAndRotation({2.0f, 1.0f, 30.0f}, turned);
   states->playerState = PlayerState::LevelEnd;
   hub->OnNewLevelLoaded.Raise();
   EXPECT_EQ(position(), glm::vec3(0.0f));
-  EXPECT_NEAR(glm::dot(movement->transform().rotation(), turned), 1.0f, 1e-6f);
+  EXPECT_EQ(movement->transform().rotation(), placed);
   EXPECT_EQ(states->playerState, PlayerState::LevelEnd) << "the phase waits for the next start";
 }
 
