@@ -93,7 +93,7 @@ bool ButtonSays(const engine::UIButton& button, const std::array<std::string_vie
 void Autopilot::Start() {
   _survey.horizon = horizon;
   _survey.steerSpeed = steerSpeed;
-  _phaseSince = time().unscaledTime();
+  _phaseSince = time().unscaledTimeAsDouble();
   _dice.seed(skill.seed);
   if (ActionManager* hub = ActionManager::Instance()) {
     hub->OnGameStarted.Add<&Autopilot::HandleGameStarted>(this);
@@ -107,18 +107,18 @@ void Autopilot::Start() {
 
 void Autopilot::HandleGameStarted() {
   _eventPhase = Phase::Playing;
-  _phaseSince = time().unscaledTime();
+  _phaseSince = time().unscaledTimeAsDouble();
 }
 
 void Autopilot::HandleGameWon() {
   _eventPhase = Phase::Ended;
-  _phaseSince = time().unscaledTime();
+  _phaseSince = time().unscaledTimeAsDouble();
   _lastWon = true;
 }
 
 void Autopilot::HandleGameLost() {
   _eventPhase = Phase::Ended;
-  _phaseSince = time().unscaledTime();
+  _phaseSince = time().unscaledTimeAsDouble();
   _lastWon = false;
 }
 
@@ -126,7 +126,7 @@ void Autopilot::HandleLevelLoaded() {
   _eventPhase = Phase::AwaitingStart;
   _reachSeen = -1.0f;
   _reachRangeLevel = 0;
-  _phaseSince = time().unscaledTime();
+  _phaseSince = time().unscaledTimeAsDouble();
 }
 
 Autopilot::Phase Autopilot::CurrentPhase() const {
@@ -155,7 +155,13 @@ void Autopilot::Update() {
     _planner.Forget();
     _seenTargets.clear();
     _actedTarget = _movement->sceneObject().transform().position().x;
+    _targetX = _actedTarget;
     _wander = 0.0f;
+    _gameClock = 0.0;
+  }
+  if (phase == Phase::Playing) {
+    _gameClock += time().deltaTime();
+    _gameSeconds = static_cast<float>(_gameClock);
   }
   _lastPhase = phase;
   switch (phase) {
@@ -213,7 +219,7 @@ void Autopilot::Anticipate(HandState& hand, std::vector<TrackThing>& things) con
   if (delay <= 0.0f) return;
   // What is chosen now is acted on `delay` from now: plan from where the hand will be by then
   // (following the choices already on their way), against the track as it will be then.
-  const float now = time().time();
+  const float now = _gameSeconds;
   const auto move = [&](float from, float to, float seconds) {
     const float reach = steerSpeed * std::max(0.0f, seconds);
     return from + std::clamp(to - from, -reach, reach);
@@ -256,7 +262,7 @@ void Autopilot::Misjudge(std::vector<TrackThing>& things) const {
 }
 
 float Autopilot::AimFor(float target) {
-  const float now = time().time();
+  const float now = _gameSeconds;
   const float dt = time().deltaTime();
   _seenTargets.emplace_back(now, target);
   // The newest choice old enough to act on; until one is, the hand keeps the line it had.
@@ -277,7 +283,7 @@ float Autopilot::AimFor(float target) {
 }
 
 void Autopilot::WatchNails(const engine::SceneObject& player) {
-  const float now = time().time();
+  const float now = _gameSeconds;
   if (_hand.rangeLevel != _reachRangeLevel) {
     // More range is believed only once seen (the nails' flight is what pops balloons); less is
     // believed at once.
@@ -329,7 +335,7 @@ void Autopilot::TrackNewNails() {
 }
 
 void Autopilot::FollowPlan() {
-  _targetX = _planner.Replan(_hand, _things, _targetX, time().time()).first;
+  _targetX = _planner.Replan(_hand, _things, _targetX, _gameSeconds).first;
 }
 
 void Autopilot::Drag(const PlayerMovement& movement, float handX, float aimX) {
@@ -352,14 +358,14 @@ void Autopilot::Drag(const PlayerMovement& movement, float handX, float aimX) {
 
 void Autopilot::UpdateAwaitingStart() {
   if (_fingerDown) Lift();
-  const float now = time().unscaledTime();
+  const double now = time().unscaledTimeAsDouble();
   if (now - _phaseSince < kStartTapSeconds || now - _lastTapAt < kRetapSeconds) return;
   Tap(FreeSpot());
 }
 
 void Autopilot::UpdateEnded() {
   if (_fingerDown) Lift();
-  const float now = time().unscaledTime();
+  const double now = time().unscaledTimeAsDouble();
   if (now - _phaseSince < kEndPanelSeconds || now - _lastTapAt < kRetapSeconds) return;
   if (engine::UIButton* button = FindEndButton()) {
     Tap(button->ScreenRect().center());
@@ -387,7 +393,7 @@ engine::UIButton* Autopilot::FindEndButton() const {
 void Autopilot::Tap(glm::vec2 screen) {
   PressAt(screen);
   _liftNextFrame = true;
-  _lastTapAt = time().unscaledTime();
+  _lastTapAt = time().unscaledTimeAsDouble();
 }
 
 void Autopilot::PressAt(glm::vec2 screen) {

@@ -128,14 +128,20 @@ class Autopilot : public engine::Component {
   Phase _eventPhase = Phase::AwaitingStart;
   Phase _lastPhase = Phase::AwaitingStart;
   bool _lastWon = false;
-  float _phaseSince = 0.0f;     // unscaled seconds
-  float _lastTapAt = -1000.0f;  // unscaled seconds
+  // Unscaled seconds, in double: a float of the world's clock rounds a 0.5 s wait to a frame more
+  // or less later in a long session.
+  double _phaseSince = 0.0;
+  double _lastTapAt = -1000.0;
+  // Game seconds since this game started, counted from zero: what it plans and watches by, so
+  // that a game played late in a session is judged to the same bits as the first.
+  double _gameClock = 0.0;
+  float _gameSeconds = 0.0f;
   bool _fingerDown = false;
   bool _liftNextFrame = false;
   glm::vec2 _fingerAt{0.0f};
   float _targetX = 0.0f;
   float _reachSeen = -1.0f;
-  float _reachWatchedSince = 0.0f;  // game seconds
+  float _reachWatchedSince = 0.0f;  // _gameSeconds
   int _reachRangeLevel = 0;
   // The skill's state: targets chosen lately (game time, x), the one acted on, the wander.
   std::deque<std::pair<float, float>> _seenTargets;
