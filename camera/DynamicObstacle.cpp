@@ -5,6 +5,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "camera/GameHold.h"
 #include "camera/MotionMath.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -60,6 +61,7 @@ void DynamicObstacle::Start() {
 }
 
 void DynamicObstacle::Update() {
+  if (HoldsForGame(_released)) return;
   _clock += time().deltaTime();
   clock = static_cast<float>(_clock);
   if (movementType == Types::Rotation) {

@@ -2,9 +2,9 @@
 // DynamicObstacle: a moving hazard. Movement swings it along an axis around where it was placed;
 // Rotation orbits it about a centre beside it, steadily or swinging.
 //
-// Both swings run on the obstacle's own clock, the scaled seconds since its first frame, not on
-// the world's: a level's hazards all start in the frame the level is placed, so equal speeds
-// still move in step, and a level placed again (a retry) moves exactly as it did the first time.
+// Both swings run on the obstacle's own clock, not on the world's, and (GameHold.h) only from its
+// level's game start on: equal speeds move in step, and a level played again, however long after
+// and after whatever wait, meets its hazards exactly as it did the first time.
 #include <cstdint>
 
 #include <glm/glm.hpp>
@@ -65,6 +65,7 @@ class DynamicObstacle : public engine::Component {
   float _timeOffset = 0.0f;
   // The clock kept in double: a float sum of frame times would drift over a long stay.
   double _clock = 0.0;
+  bool _released = false;
 };
 
 }  // namespace Helpers

@@ -4,6 +4,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "camera/GameHold.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
@@ -31,15 +32,18 @@ void RotateAround::Start() {
 }
 
 void RotateAround::Update() {
-  if (_updateMethod == UpdateMethod::Update) UpdateRotation(time().deltaTime());
+  if (_updateMethod == UpdateMethod::Update && !HoldsForGame(_released))
+    UpdateRotation(time().deltaTime());
 }
 
 void RotateAround::LateUpdate() {
-  if (_updateMethod == UpdateMethod::LateUpdate) UpdateRotation(time().deltaTime());
+  if (_updateMethod == UpdateMethod::LateUpdate && !HoldsForGame(_released))
+    UpdateRotation(time().deltaTime());
 }
 
 void RotateAround::FixedUpdate() {
-  if (_updateMethod == UpdateMethod::FixedUpdate) UpdateRotation(time().deltaTime());
+  if (_updateMethod == UpdateMethod::FixedUpdate && !HoldsForGame(_released))
+    UpdateRotation(time().deltaTime());
 }
 
 void RotateAround::UpdateRotation(float deltaTime) {

@@ -1,6 +1,7 @@
 #pragma once
 // RotateAround: spins its object about a line through a pivot, or (useLimits) swings its yaw
-// back and forth between limits.x and limits.y degrees.
+// back and forth between limits.x and limits.y degrees. In a level it waits for the game to start
+// (GameHold.h).
 #include <glm/glm.hpp>
 
 #include "camera/UpdateMethod.h"
@@ -47,6 +48,7 @@ class RotateAround : public engine::Component {
   bool _increasing = true;
   glm::vec3 _realAxis{0.0f, 0.0f, 1.0f};
   bool _reportedZeroAxis = false;
+  bool _released = false;
 };
 
 }  // namespace Helpers

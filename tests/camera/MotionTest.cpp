@@ -15,9 +15,12 @@
 #include "camera/RagdollKiller.h"
 #include "camera/RotateAround.h"
 #include "camera/TargetFollower.h"
+#include "core/ActionManager.h"
+#include "core/CoreManager.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/Log.h"
 #include "engine/fx/Animator.h"
+#include "engine/input/TouchInput.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Rotation.h"
 #include "engine/scene/World.h"
@@ -355,6 +358,28 @@ TEST_F(MotionTest, SwingsRunOnTheirOwnClockWheneverTheyArePlaced) {
   EXPECT_EQ(path(60 * 50 + 7), first);
   // Its first frame finds it where it was placed, not jumped to a phase of the world's clock.
   EXPECT_TRUE(Near(first.front(), {1.0f, 0.0f, 4.0f}, 0.15f));
+}
+
+TEST_F(MotionTest, InALevelTheMotionsWaitForTheGameAndMoveOnOnceItIsOver) {
+  world.CreateObject("Input").AddComponent<engine::TouchInput>();
+  world.CreateObject("Hub").AddComponent<Core::Managers::ActionManager>();
+  auto* core = world.CreateObject("Core").AddComponentWith<Core::Managers::CoreManager>(
+      [](Core::Managers::CoreManager& c) { c.autoStart = false; });
+  engine::SceneObject& saw = Object("Saw", {1.0f, 0.0f, 4.0f});
+  saw.AddComponent<DynamicObstacle>();
+  engine::SceneObject& coin = Object("Coin");
+  coin.AddComponentWith<RotateAround>([](RotateAround& r) { r.axis = {0.0f, 1.0f, 0.0f}; });
+  // However long the start panel shows, the level stands as placed.
+  Steps(300, 1.0f / 60.0f);
+  EXPECT_EQ(saw.transform().position(), glm::vec3(1.0f, 0.0f, 4.0f));
+  EXPECT_EQ(coin.transform().rotation(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  core->StartGame();
+  Steps(10, 1.0f / 60.0f);
+  EXPECT_NE(saw.transform().position(), glm::vec3(1.0f, 0.0f, 4.0f));
+  core->LostGame();
+  const glm::quat atTheEnd = coin.transform().rotation();
+  Steps(10, 1.0f / 60.0f);
+  EXPECT_GT(DegreesBetween(coin.transform().rotation(), atTheEnd), 10.0f) << "the end screen moves";
 }
 
 TEST_F(MotionTest, PingPongOrbitSwingsHalfTheRotateAngleEachWay) {
