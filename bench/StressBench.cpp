@@ -209,7 +209,14 @@ void BM_StressFrame(benchmark::State& state) {
   for (auto _ : state)
     world.Step(kFrame);
   const auto end = std::chrono::steady_clock::now();
+  const long long allocations = bench::AllocationCount() - before;
   bench::ReportAllocations(state, before);
+  // The steady frame allocates nothing; a buffer's one-off growth to a new high (a couple) is
+  // let through, an allocation every hundred frames or more is a fault (a sort's scratch, a
+  // copied list).
+  if (allocations > 2 && allocations * 100 > static_cast<long long>(state.iterations()))
+    return fail("the steady frame allocated " + std::to_string(allocations) + " times in " +
+                std::to_string(state.iterations()) + " frames");
 
   // Every target is there, once: the level's colliders are what its layout gives.
   const fs::path content = kRepo / "content";

@@ -160,8 +160,9 @@ struct ContactEntry {
 
 enum class HookKind : std::uint8_t { TriggerEnter, TriggerExit, CollisionEnter, CollisionExit };
 
-/// Where a collider is, as hooks are ordered: its centre (z, x, y), then its extent.
-using ColliderPlace = std::array<float, 6>;
+/// Where a collider is, as hooks are ordered: its centre (z, x, y), then its extent, each as a
+/// key that sorts as the float does (see PlaceKey), so the order is strict even for NaN.
+using ColliderPlace = std::array<std::uint32_t, 6>;
 
 struct PendingHook {
   HookKind kind = HookKind::TriggerEnter;
@@ -174,6 +175,7 @@ struct PendingHook {
   glm::vec3 normal{0.0f};  // from hi towards lo
   glm::vec3 loVelocity{0.0f};
   glm::vec3 hiVelocity{0.0f};
+  std::uint32_t sequence = 0;  // made in slot order: equal places keep it
 };
 
 class PhysicsBackend;

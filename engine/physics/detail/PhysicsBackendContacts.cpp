@@ -1,12 +1,15 @@
 #include "engine/physics/detail/PhysicsBackend.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
+#include "engine/core/Portability.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/detail/PhysicsBackendHelpers.h"
@@ -17,6 +20,14 @@ namespace {
 // Solid pairs count as touching up to this gap, so a body resting on the ground (whose gap the
 // solver keeps hovering around 0) does not flicker between enter and exit. Triggers need overlap.
 constexpr float kSolidContactSlop = 0.01f;
+
+// A float as an unsigned key in the float's order, -0 and +0 as one and NaN after everything:
+// the hooks' sort needs a strict order whatever a collider's position holds.
+std::uint32_t PlaceKey(float value) {
+  if (std::isnan(value)) return 0xFFFFFFFFu;
+  const auto bits = BitCast<std::uint32_t>(value + 0.0f);
+  return (bits & 0x80000000u) != 0 ? ~bits : (bits | 0x80000000u);
+}
 
 }  // namespace
 
@@ -141,7 +152,12 @@ void PhysicsBackend::SortCurrent() {
 ColliderPlace PhysicsBackend::PlaceOf(std::uint32_t slot) const {
   const ColliderSlot& s = _colliders[slot];
   const btVector3& at = s.object->getWorldTransform().getOrigin();
-  return {at.z(), at.x(), at.y(), s.appliedExtent.x, s.appliedExtent.y, s.appliedExtent.z};
+  return {PlaceKey(at.z()),
+          PlaceKey(at.x()),
+          PlaceKey(at.y()),
+          PlaceKey(s.appliedExtent.x),
+          PlaceKey(s.appliedExtent.y),
+          PlaceKey(s.appliedExtent.z)};
 }
 
 void PhysicsBackend::Diff() {
@@ -163,6 +179,7 @@ void PhysicsBackend::Diff() {
     h.normal = e.normal;
     h.loVelocity = VelocityOf(lo);
     h.hiVelocity = VelocityOf(hi);
+    h.sequence = static_cast<std::uint32_t>(_hooks.size() + _enters.size());
     return h;
   };
   auto stillLive = [&](std::uint32_t slot, std::uint32_t serial) {
@@ -194,13 +211,14 @@ void PhysicsBackend::Diff() {
   // Slots are handed out again as colliders come and go, so their order is the history of the
   // world: hooks go out by where their colliders are instead, so that the same scene (a level
   // placed again, its pooled nails reused) hears its contacts in the same order. Equal places
-  // keep the slot order.
+  // keep the slot order, through the sequence rather than a stable sort, which allocates.
   const auto byPlace = [](const PendingHook& a, const PendingHook& b) {
     if (a.firstPlace != b.firstPlace) return a.firstPlace < b.firstPlace;
-    return a.secondPlace < b.secondPlace;
+    if (a.secondPlace != b.secondPlace) return a.secondPlace < b.secondPlace;
+    return a.sequence < b.sequence;
   };
-  std::stable_sort(_hooks.begin(), _hooks.end(), byPlace);
-  std::stable_sort(_enters.begin(), _enters.end(), byPlace);
+  std::sort(_hooks.begin(), _hooks.end(), byPlace);
+  std::sort(_enters.begin(), _enters.end(), byPlace);
   // Exits first: a collider that moved from one volume into another leaves before it enters.
   _hooks.insert(_hooks.end(), _enters.begin(), _enters.end());
   _enters.clear();
